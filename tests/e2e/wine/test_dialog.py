@@ -3,7 +3,7 @@ the settings file, what OK writes beside the program, and what it refuses."""
 
 import unittest
 
-from wine_session import PATIENCE, SC_CLOSE, WM_SYSCOMMAND, WineSession, wait_for
+from wine_session import SC_CLOSE, WM_SYSCOMMAND, WineSession, assert_exit, wait_for
 
 session = None
 
@@ -93,7 +93,7 @@ class SetupDialog(unittest.TestCase):
 
         # The close box closes without writing.
         session.post(dialog.window, (WM_SYSCOMMAND, SC_CLOSE))
-        self.assertEqual(process.wait(timeout=PATIENCE), 0)
+        assert_exit(self, process, 0)
         self.assertFalse(self.settings.exists())
 
     def test_shows_the_settings_file_and_ok_writes_the_choice(self):
@@ -121,7 +121,7 @@ class SetupDialog(unittest.TestCase):
                 if scene is not None:
                     session.tool("click", dialog.handle(scene))
                 session.tool("click", dialog.handle("OK"))
-                self.assertEqual(process.wait(timeout=PATIENCE), 0)
+                assert_exit(self, process, 0)
                 self.assertEqual(self.settings.read_bytes(), after)
 
     def test_ok_refuses_a_count_below_one_or_not_a_number_and_cancel_writes_nothing(self):
@@ -138,7 +138,7 @@ class SetupDialog(unittest.TestCase):
                 session.wait_enabled(dialog.window, "the dialog to take input again")
                 self.assertEqual(session.tool("texts", dialog.window)[-1], text)
         session.tool("click", dialog.handle("CANCEL"))
-        self.assertEqual(process.wait(timeout=PATIENCE), 0)
+        assert_exit(self, process, 0)
         self.assertFalse(self.settings.exists())
 
 

@@ -4,7 +4,7 @@ program record their calls."""
 
 import unittest
 
-from wine_session import PATIENCE, Host, WineSession, wait_for
+from wine_session import Host, WineSession, assert_exit, calls, wait_for
 
 session = None
 
@@ -18,10 +18,6 @@ def setUpModule():
 
 def tearDownModule():
     session.close()
-
-
-def calls(log):
-    return log.read_text().splitlines() if log.exists() else []
 
 
 class PasswordCheck(unittest.TestCase):
@@ -55,7 +51,7 @@ class PasswordCheck(unittest.TestCase):
                     # A refused check: the saver stays and the next click asks again.
                     wait_for(lambda: len(calls(self.log)) == click, f"check {click}")
                 session.xdotool("click", "1")
-                self.assertEqual(process.wait(timeout=PATIENCE), 0)
+                assert_exit(self, process, 0)
                 # The cursor shows while the check runs.
                 self.assertEqual(calls(self.log),
                                  [f"VerifyScreenSavePwd {window} cursor-shown"] * checks)
@@ -84,7 +80,7 @@ class PasswordCheck(unittest.TestCase):
                 session.set_password_flag("REG_DWORD", 0)
                 # Keys reach the saver again too.
                 session.xdotool("key", "shift")
-                self.assertEqual(process.wait(timeout=PATIENCE), 0)
+                assert_exit(self, process, 0)
                 self.assertEqual(calls(self.log), [])
 
 
@@ -100,7 +96,7 @@ class PasswordChange(unittest.TestCase):
         for arguments, parent in [(["/a", "123"], "123"), (["/a"], foreground)]:
             with self.subTest(" ".join(arguments)):
                 log.unlink(missing_ok=True)
-                self.assertEqual(session.run(*arguments, env=env), 0)
+                assert_exit(self, session.run(*arguments, env=env), 0)
                 self.assertEqual(calls(log), [f"PwdChangePasswordA SCRSAVE {parent} 0 0"])
 
 

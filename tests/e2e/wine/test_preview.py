@@ -6,7 +6,7 @@ the same drawing code's pixels."""
 
 import unittest
 
-from wine_session import (PATIENCE, SC_CLOSE, SC_SCREENSAVE, WM_MOUSEWHEEL, WM_SYSCOMMAND,
+from wine_session import (SC_CLOSE, SC_SCREENSAVE, WM_MOUSEWHEEL, WM_SYSCOMMAND, assert_exit,
                           Host, WineSession)
 
 session = None
@@ -40,7 +40,7 @@ class Preview(unittest.TestCase):
         self.assertEqual(style, "0x56000000")
         self.assertEqual([int(n) for n in place], [0, 0, *Host.SIZE])
         # Wine reports the exit status -1 as 255.
-        self.assertEqual(session.run("/p", str(self.host.handle)), 255)
+        assert_exit(self, session.run("/p", str(self.host.handle)), 255)
         self.assertIsNone(process.poll())
 
     def test_drops_posted_close_and_screen_save_commands_but_not_0xF061(self):
@@ -55,13 +55,13 @@ class Preview(unittest.TestCase):
         self.host.wait_line("WHEEL")
         self.assertIsNone(process.poll())
         session.post(window, (WM_SYSCOMMAND, 0xF061))
-        self.assertEqual(process.wait(timeout=PATIENCE), 0)
+        assert_exit(self, process, 0)
 
     def test_ends_when_the_host_destroys_its_window(self):
         process, _ = self.start_preview()
         self.host.send("destroy")
         self.host.wait_line("DESTROYED")
-        self.assertEqual(process.wait(timeout=PATIENCE), 0)
+        assert_exit(self, process, 0)
 
 
 if __name__ == "__main__":

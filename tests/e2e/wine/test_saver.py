@@ -3,8 +3,9 @@
 import time
 import unittest
 
-from wine_session import (PATIENCE, SC_CLOSE, SC_SCREENSAVE, SCREEN, VK_SHIFT, WM_KEYDOWN,
-                          WM_SYSCOMMAND, WineSession, render, wait_for)
+from wine_session import (SC_CLOSE, SC_SCREENSAVE, SCREEN, VK_SHIFT, WM_KEYDOWN,
+                          WM_QUIT, WM_SYSCOMMAND, WineSession, assert_exit, calls, render,
+                          wait_for)
 
 session = None
 
@@ -47,7 +48,7 @@ class FullScreenSaver(unittest.TestCase):
             return shots[-1] in candidates.values()
 
         try:
-            wait_for(shows_a_candidate, "the screen to show the scene", timeout=30)
+            wait_for(shows_a_candidate, "the screen to show the scene")
         except AssertionError:
             width, _, pixels = shots[-1]
             differing = min(
@@ -56,7 +57,7 @@ class FullScreenSaver(unittest.TestCase):
             self.fail(f"the screen differs from every frame of seeds {first}..{last} "
                       f"in at least {differing} pixels")
         session.xdotool("key", "shift")
-        self.assertEqual(process.wait(timeout=PATIENCE), 0)
+        assert_exit(self, process, 0)
 
     def test_a_move_of_one_pixel_a_button_or_a_key_ends_it(self):
         inputs = {
@@ -72,13 +73,14 @@ class FullScreenSaver(unittest.TestCase):
             with self.subTest(what):
                 process = self.start_saver()
                 session.xdotool(*action)
-                self.assertEqual(process.wait(timeout=PATIENCE), 0)
+                assert_exit(self, process, 0)
 
     def test_drops_posted_close_and_screen_save_commands(self):
         # Witness: with the password flag set, every close that reaches the saver calls the test
         # password check once, which refuses, so the saver stays. The commands and a key after
-        # them are all queued before the saver takes the first, and the post returns once all
-        # are handled: a command that got through adds a check to the key's.
+        # them are queued before the saver takes the first, and a quit posted behind them ends
+        # the message loop only once all of them are handled: posted messages are taken in
+        # order. A command that got through adds a check to the key's.
         session.put_beside("PASSWORD.CPL")
         self.addCleanup(session.remove_beside, "PASSWORD.CPL")
         session.set_password_flag("REG_DWORD", 1)
@@ -94,10 +96,14 @@ class FullScreenSaver(unittest.TestCase):
                 process = self.start_saver(env={
                     "MARULEX_TEST_LOG": session.windows_path(log),
                     "MARULEX_TEST_ANSWERS": "0"})
-                session.post(session.find_window("MainForm"), *commands, (WM_KEYDOWN, VK_SHIFT))
-                self.assertEqual(len(log.read_text().splitlines()), checks)
+                window = session.find_window("MainForm")
+                session.post(window, *commands, (WM_KEYDOWN, VK_SHIFT))
+                wait_for(lambda: len(calls(log)) >= checks, f"{checks} password checks")
+                # Every check refused: the saver is still there.
                 self.assertIsNone(process.poll())
-                session.stop(process)  # before the next case looks for its window
+                session.post(window, (WM_QUIT, 0))
+                assert_exit(self, process, 0)
+                self.assertEqual(len(calls(log)), checks)
 
 
 if __name__ == "__main__":

@@ -25,6 +25,7 @@ SCREEN = (800, 600)
 WM_SYSCOMMAND = 0x0112
 WM_COMMAND = 0x0111
 WM_KEYDOWN = 0x0100
+WM_QUIT = 0x0012
 WM_MOUSEWHEEL = 0x020A
 SC_CLOSE = 0xF060
 SC_SCREENSAVE = 0xF140
@@ -46,6 +47,18 @@ def wait_for(condition, what, timeout=PATIENCE):
         time.sleep(0.1)
 
 
+def assert_exit(test, process, status):
+    """Waits for the program to end and checks its exit status (Wine reports -1 as 255); on a
+    mismatch the failure shows what Wine and the program wrote to stderr."""
+    test.assertEqual(process.wait(timeout=PATIENCE), status,
+                     f"stderr: {process.log.read_text(errors='replace')}")
+
+
+def calls(log):
+    """The lines a recording test library wrote to its log so far."""
+    return log.read_text().splitlines() if log.exists() else []
+
+
 def read_ppm(data):
     """(width, height, RGB bytes) of a binary PPM."""
     fields = data.split(maxsplit=4)
@@ -65,6 +78,7 @@ class WineSession:
         self.folder.mkdir()
         self.scr = self.folder / "Marulex.scr"
         shutil.copy(SCR, self.scr)
+        self.started = 0
         self.xvfb = None
         try:
             display = self._start_xvfb()
@@ -80,6 +94,11 @@ class WineSession:
             )
             self.env.pop("MARULEX_TEST_LOG", None)
             self.env.pop("MARULEX_TEST_ANSWERS", None)
+            # A server that stays until the session ends: one that lingers only seconds after the
+            # last process can be on its way out just as the next step starts a program.
+            (self.root / "prefix").mkdir()
+            subprocess.run(["wineserver", "-p"], env=self.env, check=True, timeout=PATIENCE,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             subprocess.run(["wineboot", "-i"], env=self.env, check=True, timeout=300,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         except BaseException:
@@ -89,8 +108,10 @@ class WineSession:
     def _start_xvfb(self):
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
+            # -noreset: the server would start afresh whenever its last client leaves, which can
+            # happen between two steps of a test, just as the next program connects.
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-             f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp"],
+             f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp", "-noreset"],
             pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as reader:
@@ -128,10 +149,17 @@ class WineSession:
     # --- the program -----------------------------------------------------------------------
 
     def start(self, *arguments, env=None):
-        """Starts Marulex.scr with these arguments and extra environment; returns the Popen."""
-        return subprocess.Popen(["wine", str(self.scr), *arguments],
-                                env=dict(self.env, **(env or {})),
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        """Starts Marulex.scr with these arguments and extra environment; returns the Popen, whose
+        `log` names the file that takes what Wine and the program write to stderr."""
+        self.started += 1
+        log = self.root / f"stderr-{self.started}.txt"
+        with open(log, "wb") as errors:
+            process = subprocess.Popen(["wine", str(self.scr), *arguments],
+                                       env=dict(self.env, **(env or {})),
+                                       stdout=subprocess.DEVNULL, stderr=errors)
+        process.log = log
+        return process
+
 
     @staticmethod
     def stop(process):
@@ -141,8 +169,10 @@ class WineSession:
             process.wait(timeout=PATIENCE)
 
     def run(self, *arguments, env=None):
-        """Runs Marulex.scr to its end; returns its exit status (Wine reports -1 as 255)."""
-        return self.start(*arguments, env=env).wait(timeout=PATIENCE)
+        """Runs Marulex.scr to its end; returns the ended process."""
+        process = self.start(*arguments, env=env)
+        process.wait(timeout=PATIENCE)
+        return process
 
     def tool(self, *arguments, check=True):
         """Runs wintool.exe; returns its output lines, or None when it answered 1 (not found)."""
@@ -170,7 +200,8 @@ class WineSession:
                                       check=False), f"X window {title!r}")
 
     def post(self, window, *messages):
-        """Posts (message, wparam) pairs, all queued before the window's thread takes one."""
+        """Posts (message, wparam) pairs, all queued before the window's thread takes one. It
+        returns once they are queued, not handled: a test waits for what they bring about."""
         flat = [str(number) for pair in messages for number in pair]
         self.tool("post", window, *flat)
 

@@ -17,7 +17,9 @@
 //   wintool click <hwnd>              posts BM_CLICK
 //   wintool post <hwnd> <msg> <wparam> [<msg> <wparam>...]
 //                                     posts them with the window's thread held still, so all of
-//                                     them are queued before it takes the first
+//                                     them are queued before it takes the first; returns once
+//                                     they are queued (what they bring about is the test's to
+//                                     wait for)
 //   wintool state <hwnd>              "<enabled> <visible>", each 0 or 1
 //   wintool foreground                "<hwnd>" of the foreground window
 #include <windows.h>
@@ -174,13 +176,6 @@ int Post(HWND window, const std::vector<std::pair<UINT, WPARAM>>& messages) {
   if (thread) {
     ResumeThread(thread);
     CloseHandle(thread);
-  }
-  // Each GetMessage first delivers the messages sent to the thread, then takes one posted message;
-  // so once one more sent message than was posted has been delivered, every posted one has been
-  // handled (or the window is gone, which ends the sends early).
-  for (std::size_t i = 0; posted && i <= messages.size(); ++i) {
-    DWORD_PTR ignored = 0;
-    if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &ignored)) break;
   }
   return posted ? 0 : 1;
 }
