@@ -17,8 +17,10 @@ RENDER = os.environ["MARULEX_RENDER"]
 TEST_HOST = os.environ["MARULEX_TEST_HOST"]
 TEST_LIBRARIES = os.environ["MARULEX_TEST_LIBRARIES"]
 
-# How long the program may take to show a window or to end after being told to.
-PATIENCE = 15.0
+# The one upper bound of every wait: how long the program may take to show a window, to handle
+# what it was sent or to end after being told to. Generous, since the suite shares two cores with
+# Wine, other X servers and sanitizer builds; a passing test never waits this long.
+PATIENCE = 60.0
 
 
 def wait_until(condition, timeout=PATIENCE, step=0.05):
@@ -148,8 +150,13 @@ class MarulexTest(unittest.TestCase):
         except subprocess.TimeoutExpired:
             self.fail(f"the program still runs after {timeout} s")
 
-    def assert_still_runs(self, process, settle=1.0):
-        time.sleep(settle)
+    def assert_still_runs(self, process, window):
+        """The program has handled every event that reached `window` before this call, and it
+        still runs: it answers the window manager's pings after them (see test-host sync)."""
+        result = subprocess.run([TEST_HOST, "sync", str(window), str(int(PATIENCE))],
+                                env=self.env, capture_output=True, text=True,
+                                timeout=PATIENCE + 10)
+        self.assertEqual(result.returncode, 0, f"the program ended or hangs: {result.stderr}")
         self.assertIsNone(process.poll(), "the program ended")
 
     def host_window(self, size="152x112", x=50, y=60):
@@ -274,7 +281,8 @@ class MarulexTest(unittest.TestCase):
         seeds = range(before, int(time.time()) + 1)
         # The saver takes the pointer and keyboard once the server shows its window; until then a
         # key would reach whatever window lies under the pointer.
-        wait_until(lambda: self.cursor() == "blank")
+        self.assertTrue(wait_until(lambda: self.cursor() == "blank"), "the cursor still shows")
+        self.assert_still_runs(process, window)
         return process, window, seeds, home
 
     def write_settings(self, data):

@@ -6,10 +6,16 @@
 //   test-host move X Y         warps the pointer to (X, Y) on the root and waits until it is there
 //                              (a core request: done when the reply comes)
 //   test-host cursor           prints "visible" or "blank": whether the cursor shown has any pixel
+//   test-host sync ID SECONDS  pings ID (_NET_WM_PING) three times, each after the answer to the
+//                              one before; exits 0 once all are answered, 1 when the window goes
+//                              or SECONDS pass first (see Sync)
+#include <poll.h>
 #include <signal.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -92,6 +98,76 @@ int Move(xcb_connection_t* c, xcb_screen_t* screen, int x, int y) {
   return there ? 0 : 1;
 }
 
+// Whether the ping with this token came back from `window`, or the window went; false when time
+// ran out. The answer goes to the root window, where this client listens for it.
+enum class Answer { kAnswered, kGone, kLate };
+
+Answer AwaitPing(xcb_connection_t* c, xcb_window_t window, xcb_atom_t ping, std::uint32_t token,
+                 std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+      const std::uint8_t kind = event->response_type & 0x7F;
+      Answer answer = Answer::kLate;
+      if (kind == XCB_CLIENT_MESSAGE) {
+        const auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
+        if (message->format == 32 && message->data.data32[0] == ping &&
+            message->data.data32[1] == token && message->data.data32[2] == window) {
+          answer = Answer::kAnswered;
+        }
+      } else if (kind == XCB_DESTROY_NOTIFY) {
+        if (reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window == window) {
+          answer = Answer::kGone;
+        }
+      } else if (kind == 0) {
+        answer = Answer::kGone;  // the window was gone before we asked
+      }
+      std::free(event);
+      if (answer != Answer::kLate) return answer;
+    }
+    if (xcb_connection_has_error(c) != 0) return Answer::kGone;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return Answer::kLate;
+    pollfd connection = {xcb_get_file_descriptor(c), POLLIN, 0};
+    poll(&connection, 1, static_cast<int>(left.count()));
+  }
+}
+
+// The program handles X events in batches: a batch's input reaches the program's handlers after
+// the batch's ping is answered, and what the handlers ask for (the end of the loop) happens after
+// that. So the first answer says the events sent before it were read, the second that they were
+// handled, and the third that the program still runs its loop afterwards.
+int Sync(xcb_connection_t* c, xcb_screen_t* screen, xcb_window_t window, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  const std::uint32_t root_events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  xcb_change_window_attributes(c, screen->root, XCB_CW_EVENT_MASK, &root_events);
+  const std::uint32_t window_events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &window_events);
+  const xcb_atom_t ping = Atom(c, "_NET_WM_PING");
+  for (std::uint32_t round = 1; round <= 3; ++round) {
+    xcb_client_message_event_t message = {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = Atom(c, "WM_PROTOCOLS");
+    message.data.data32[0] = ping;
+    message.data.data32[1] = (static_cast<std::uint32_t>(getpid()) << 2) | round;
+    message.data.data32[2] = window;
+    xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    xcb_flush(c);
+    const Answer answer = AwaitPing(c, window, ping, message.data.data32[1], deadline);
+    if (answer == Answer::kGone) {
+      std::fprintf(stderr, "window %u is gone\n", window);
+      return 1;
+    }
+    if (answer == Answer::kLate) {
+      std::fprintf(stderr, "window %u did not answer ping %u in %d s\n", window, round, seconds);
+      return 1;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,6 +189,9 @@ int main(int argc, char** argv) {
     status = Close(c, static_cast<xcb_window_t>(std::strtoul(argv[2], nullptr, 0)));
   } else if (command == "move" && argc == 4) {
     status = Move(c, screen, std::atoi(argv[2]), std::atoi(argv[3]));
+  } else if (command == "sync" && argc == 4) {
+    status = Sync(c, screen, static_cast<xcb_window_t>(std::strtoul(argv[2], nullptr, 0)),
+                  std::atoi(argv[3]));
   } else if (command == "activate" && argc == 3) {
     status = Activate(c, screen, static_cast<xcb_window_t>(std::strtoul(argv[2], nullptr, 0)));
   }

@@ -21,13 +21,13 @@ class PasswordCheck(MarulexTest):
         self.assertTrue(wait_until(lambda: len(self.calls()) == 1), self.calls())
         # Called with the saver window, the cursor shown; hidden again after the refusal.
         self.assertEqual(self.calls(), [f"VerifyScreenSavePwd {window} cursor=visible answer=0"])
-        self.assert_still_runs(process)
+        self.assert_still_runs(process, window)
         self.assertEqual(self.cursor(), "blank")
 
         # The pointer's place after the check is the new resting point: a move away asks again.
         self.move_pointer(x + 3, y + 3)
         self.assertTrue(wait_until(lambda: len(self.calls()) >= 2), self.calls())
-        self.assert_still_runs(process)
+        self.assert_still_runs(process, window)
         self.answer(1)
         self.x("xdotool", "click", "1")
         self.assert_ends_with(process, 0)
@@ -46,14 +46,14 @@ class PasswordCheck(MarulexTest):
 
     def test_a_flag_stored_as_text_shows_the_error_at_every_attempt(self):
         self.write_registry('"1"')
-        process, _, _, _ = self.start_saver()
+        process, window, _, _ = self.start_saver()
         for attempt in ("xdotool key a", "xdotool click 1"):
             with self.subTest(attempt):
                 self.x(*attempt.split())
                 self.wait_for_window("Marulex")
                 self.x("xdotool", "key", "Return")
                 self.assertTrue(wait_until(lambda: not self.find_windows("Marulex")))
-                self.assert_still_runs(process)
+                self.assert_still_runs(process, window)
         self.assertEqual(self.calls(), [])
 
 

@@ -5,7 +5,7 @@ import signal
 import time
 import unittest
 
-from marulex_e2e import MarulexTest, wait_until
+from marulex_e2e import PATIENCE, MarulexTest, wait_until
 
 
 class Preview(MarulexTest):
@@ -30,13 +30,13 @@ class Preview(MarulexTest):
         self.move_pointer(101, 101)
         self.x("xdotool", "click", "1")
         self.x("xdotool", "key", "a")
-        self.assert_still_runs(process)
+        self.assert_still_runs(process, children[0])
 
     def test_one_preview_at_a_time(self):
         _, host = self.host_window()
         first, _ = self.start_preview(host)
         second = self.start("/p", str(host))
-        self.assert_ends_with(second, 255, timeout=5)
+        self.assert_ends_with(second, 255)
         self.assertIsNone(first.poll())
         # The saver does not care about a running preview.
         saver = self.start("/s")
@@ -46,8 +46,8 @@ class Preview(MarulexTest):
 
         self.stop(first)
         self.assert_ends_with(first, 0)
-        third, _ = self.start_preview(host)
-        self.assert_still_runs(third)
+        third, children = self.start_preview(host)
+        self.assert_still_runs(third, children[0])
 
     def test_ends_when_the_host_destroys_its_window(self):
         host_process, host = self.host_window()
@@ -71,7 +71,7 @@ class Preview(MarulexTest):
                 else:
                     # Through a shell that stays, the program gets the signal with its group.
                     os.killpg(shell.pid, signal.SIGTERM)
-                    shell.wait(5)
+                    shell.wait(PATIENCE)
                 self.assertTrue(wait_until(lambda: not self.children(host)), "the preview stays")
 
     def test_a_host_that_names_no_window_gets_the_error_display(self):

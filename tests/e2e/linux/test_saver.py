@@ -26,9 +26,9 @@ class FullScreenSaver(MarulexTest):
         self.move_pointer(x + 5, y)
         self.assert_ends_with(process, 0)
         # Started again where the pointer now rests, a move to that same point changes nothing.
-        process, _, _, (x, y) = self.start_saver()
+        process, window, _, (x, y) = self.start_saver()
         self.move_pointer(x, y)
-        self.assert_still_runs(process)
+        self.assert_still_runs(process, window)
 
     def test_input_ends_it(self):
         inputs = {
@@ -60,7 +60,7 @@ class FullScreenSaver(MarulexTest):
     def test_the_window_managers_close_request_is_dropped(self):
         process, window, _, _ = self.start_saver()
         self.x(TEST_HOST, "close", str(window))
-        self.assert_still_runs(process)
+        self.assert_still_runs(process, window)
 
     def test_refused_command_lines_exit_255_without_a_display(self):
         del self.env["DISPLAY"]
