@@ -42,9 +42,9 @@ cleanup() {
 trap cleanup EXIT
 
 # Xvfb picks a free display and reports it on the given descriptor.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$scratch/display" 2>"$scratch/xvfb.log" &
 xvfb_pid=$!
-for _ in $(seq 100); do
+for _ in $(seq 600); do
   [ -s "$scratch/display" ] && break
   sleep 0.1
 done

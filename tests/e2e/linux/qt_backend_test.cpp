@@ -25,20 +25,13 @@
 #include "scene/atlas.h"
 #include "settings/opt_dialog.h"
 #include "shell/entry.h"
+#include "tests/support/temp_folder.h"
 
 namespace marulex::qt {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TempFolder {
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "marulex-qt-XXXXXX").string();
-    path = ::mkdtemp(pattern.data());
-  }
-  ~TempFolder() { fs::remove_all(path); }
-  fs::path path;
-};
+using marulex::testing::TempFolder;
 
 QRegion United(const std::vector<Rect>& rects) {
   QRegion region;
@@ -153,7 +146,7 @@ TEST(XWindows, HandlesThatNameNoXWindow) {
 
 TEST(PreviewLock, HeldUntilItsHolderLetsGo) {
   const TempFolder folder;
-  const fs::path file = folder.path / "Pevrand";
+  const fs::path file = folder.path() / "Pevrand";
   EXPECT_FALSE(LockHeldElsewhere(file));  // no file yet
   const int held = TakeLock(file);
   ASSERT_GE(held, 0);
@@ -172,7 +165,7 @@ TEST(PreviewLock, LivesInTheRuntimeFolder) {
 
 TEST(RegistryStandIn, ReadsTheKeyUnderHkeyUsers) {
   const TempFolder folder;
-  const fs::path file = folder.path / "registry.reg";
+  const fs::path file = folder.path() / "registry.reg";
   std::ofstream(file) << "REGEDIT4\n\n[HKEY_USERS\\.Default\\Control Panel\\Desktop]\n"
                          "\"ScreenSaveUsePassword\"=dword:00000001\n";
   const auto key = OpenUsersKeyIn(file, "\\.Default\\Control Panel\\Desktop");
@@ -180,7 +173,7 @@ TEST(RegistryStandIn, ReadsTheKeyUnderHkeyUsers) {
   EXPECT_EQ(key->Read("ScreenSaveUsePassword"), (RegistryValue{RegistryValue::kDword, 1}));
   EXPECT_NE(OpenUsersKeyIn(file, ".Default\\Control Panel\\Desktop"), nullptr);
   EXPECT_EQ(OpenUsersKeyIn(file, "\\.Default\\Control Panel\\Mouse"), nullptr);
-  EXPECT_EQ(OpenUsersKeyIn(folder.path / "missing.reg", "\\.Default"), nullptr);
+  EXPECT_EQ(OpenUsersKeyIn(folder.path() / "missing.reg", "\\.Default"), nullptr);
 
   ::setenv(kRegistryFileVariable, file.c_str(), 1);
   EXPECT_EQ(RegistryFilePath(), file);
@@ -247,15 +240,15 @@ void Cancel() {
 TEST(SetupDialogMessages, SayWhatIsWrongAndKeepTheDialog) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   const TempFolder folder;
-  const fs::path missing_folder = folder.path / "gone";
+  const fs::path missing_folder = folder.path() / "gone";
   struct Case {
     fs::path executable;
     const char* typed;
     BoxSeen box;
   };
   const Case cases[] = {
-      {folder.path / "marulex", "12a", {kNotIntegerMessage, "Marulex", QMessageBox::NoIcon, 1}},
-      {folder.path / "marulex", "0", {kBelowOneMessage, "Marulex", QMessageBox::NoIcon, 1}},
+      {folder.path() / "marulex", "12a", {kNotIntegerMessage, "Marulex", QMessageBox::NoIcon, 1}},
+      {folder.path() / "marulex", "0", {kBelowOneMessage, "Marulex", QMessageBox::NoIcon, 1}},
       {missing_folder / "marulex",
        "180",
        {"The settings could not be saved to " + (missing_folder / "Marulex.ini").string() +
@@ -272,7 +265,7 @@ TEST(SetupDialogMessages, SayWhatIsWrongAndKeepTheDialog) {
     const std::vector<std::string> arguments = {"marulex", "/c"};
     EXPECT_EQ(RunMarulex(arguments, platform), 0);
     EXPECT_EQ(seen, c.box) << c.typed << ": " << seen.text;
-    EXPECT_FALSE(fs::exists(folder.path / "Marulex.ini"));
+    EXPECT_FALSE(fs::exists(folder.path() / "Marulex.ini"));
   }
 }
 

@@ -10,16 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
+
 namespace marulex {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A file name of this test's own in the test's temporary folder.
+// A file name of this test's own in this process's temporary folder.
 std::filesystem::path TestFile(const std::string& suffix) {
+  static const testing::TempFolder folder("marulex-image-files");
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  return std::filesystem::path(::testing::TempDir()) /
-         (std::string("marulex_") + info->test_suite_name() + "_" + info->name() + suffix);
+  return folder.path() / (std::string(info->test_suite_name()) + "_" + info->name() + suffix);
 }
 
 Bytes ReadAll(const std::filesystem::path& file) {

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <random>
 
+#include "tests/support/temp_folder.h"
+
 namespace marulex {
 
 void PrintTo(const RegistryValue& value, std::ostream* out) {
@@ -210,8 +212,8 @@ TEST(RegistryFileTest, SurvivesArbitraryBytes) {
 }
 
 TEST(RegistryFileTest, LoadsOnlyARegularFile) {
-  const fs::path folder = fs::temp_directory_path() / "marulex-registry-file-test";
-  fs::remove_all(folder);
+  const testing::TempFolder temp("marulex-registry-file");
+  const fs::path& folder = temp.path();
   fs::create_directories(folder / "folder.reg");
   const fs::path file = folder / "desktop.reg";
   {
@@ -226,7 +228,6 @@ TEST(RegistryFileTest, LoadsOnlyARegularFile) {
   EXPECT_EQ(loaded->Read(kDesktop, kFlag), Dword(2));
   EXPECT_FALSE(RegistryFile::Load(folder / "missing.reg").has_value());
   EXPECT_FALSE(RegistryFile::Load(folder / "folder.reg").has_value());
-  fs::remove_all(folder);
 }
 
 }  // namespace

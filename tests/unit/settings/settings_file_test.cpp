@@ -8,6 +8,8 @@
 #include <set>
 #include <system_error>
 
+#include "tests/support/temp_folder.h"
+
 #ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -32,17 +34,14 @@ using Bytes = std::vector<std::uint8_t>;
 class SettingsFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = fs::temp_directory_path() / (std::string("marulex-settings-") + info->name()) /
-              fs::path(u8"Ünï 名前");
-    fs::remove_all(folder_.parent_path());
+    folder_ = temp_.path() / fs::path(u8"Ünï 名前");
     fs::create_directories(folder_);
     file_ = folder_ / kSettingsFileName;
   }
   void TearDown() override {
+    // A test may have taken the right to write it; the temporary folder goes with it after this.
     std::error_code ignored;
     fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(folder_.parent_path(), ignored);
   }
 
   static void WriteBytes(const fs::path& file, const Bytes& bytes) {
@@ -63,6 +62,7 @@ class SettingsFileTest : public ::testing::Test {
   }
   std::set<fs::path> OnlySettingsFile() const { return {fs::path(kSettingsFileName)}; }
 
+  const testing::TempFolder temp_{"marulex-settings"};
   fs::path folder_;
   fs::path file_;
 };
@@ -177,7 +177,7 @@ TEST_F(SettingsFileTest, WriteStoresExactBytesAndReadsBack) {
       {1, 0x1A0D, {0x31, 0x1A, 0x0D}, -257},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "scene " << c.scene << ", count " << c.count);
+    SCOPED_TRACE(::testing::Message() << "scene " << c.scene << ", count " << c.count);
     const WriteOutcome outcome = WriteSettingsFile(file_, c.scene, c.count);
     ASSERT_TRUE(outcome.ok) << outcome.reason;
     EXPECT_EQ(ReadBytes(file_), c.stored);

@@ -8,6 +8,7 @@
 #include "scene/scene_state.h"
 #include "shell/entry.h"
 #include "shell/main_form.h"
+#include "tests/support/temp_folder.h"
 
 namespace marulex {
 namespace {
@@ -364,8 +365,8 @@ TEST_F(ShellTest, PasswordChangeCallsTheServiceWithItsParent) {
 }
 
 TEST_F(ShellTest, TheSaverPlaysTheSceneOfTheSettingsFileSeededWithTheTime) {
-  const auto folder = std::filesystem::temp_directory_path() / "marulex-shell-test";
-  std::filesystem::create_directories(folder);
+  const testing::TempFolder temp("marulex-shell");
+  const std::filesystem::path& folder = temp.path();
   {
     std::ofstream file(folder / "Marulex.ini", std::ios::binary);
     file << "3" << '\0' << '\x05';
@@ -380,7 +381,6 @@ TEST_F(ShellTest, TheSaverPlaysTheSceneOfTheSettingsFileSeededWithTheTime) {
     Events().MouseDown();
   };
   EXPECT_EQ(Run({"/S"}), 0);
-  std::filesystem::remove_all(folder);
 }
 
 TEST(DefaultTitleTest, IsTheFileNameWithOnlyItsFirstLetterInCapitals) {

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "fake_platform.h"
+#include "tests/support/temp_folder.h"
 
 namespace marulex {
 namespace {
@@ -15,16 +16,7 @@ using testing::Shown;
 
 class OptDialogTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ =
-        std::filesystem::temp_directory_path() /
-        ("marulex-dialog-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-    platform_.executable = folder_ / "marulex";
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
+  void SetUp() override { platform_.executable = folder_ / "marulex"; }
 
   std::filesystem::path File() const { return folder_ / "Marulex.ini"; }
   void Store(const std::string& bytes) { std::ofstream(File(), std::ios::binary) << bytes; }
@@ -41,7 +33,8 @@ class OptDialogTest : public ::testing::Test {
     return platform_.dialog->closed;
   }
 
-  std::filesystem::path folder_;
+  const testing::TempFolder temp_{"marulex-dialog"};
+  const std::filesystem::path folder_ = temp_.path();
   FakePlatform platform_;
 };
 
