@@ -5,10 +5,60 @@
 
 namespace marulex {
 
-Surface::Surface(std::int32_t w, std::int32_t h)
+PixelBuffer::PixelBuffer(std::size_t count, Pixel fill, std::unique_ptr<PixelMemory> memory)
+    : memory_(count > 0 ? std::move(memory) : nullptr), size_(count) {
+  if (memory_) {
+    data_ = memory_->Data();
+    std::fill_n(data_, size_, fill);
+  } else {
+    heap_.assign(count, fill);
+    data_ = heap_.data();
+  }
+}
+
+PixelBuffer::PixelBuffer(const PixelBuffer& other)
+    : heap_(other.begin(), other.end()), data_(heap_.data()), size_(other.size_) {}
+
+PixelBuffer& PixelBuffer::operator=(const PixelBuffer& other) {
+  if (this != &other) *this = PixelBuffer(other);
+  return *this;
+}
+
+PixelBuffer::PixelBuffer(PixelBuffer&& other) noexcept
+    : heap_(std::move(other.heap_)),
+      memory_(std::move(other.memory_)),
+      data_(other.data_),
+      size_(other.size_) {
+  other.Release();
+}
+
+PixelBuffer& PixelBuffer::operator=(PixelBuffer&& other) noexcept {
+  if (this != &other) {
+    heap_ = std::move(other.heap_);
+    memory_ = std::move(other.memory_);
+    data_ = other.data_;
+    size_ = other.size_;
+    other.Release();
+  }
+  return *this;
+}
+
+void PixelBuffer::Release() {
+  heap_.clear();
+  memory_.reset();
+  data_ = nullptr;
+  size_ = 0;
+}
+
+bool operator==(const PixelBuffer& a, const PixelBuffer& b) {
+  return a.size_ == b.size_ && std::equal(a.begin(), a.end(), b.begin());
+}
+
+Surface::Surface(std::int32_t w, std::int32_t h, std::unique_ptr<PixelMemory> memory)
     : width(std::max(w, 0)),
       height(std::max(h, 0)),
-      pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), kBlack) {}
+      pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), kBlack,
+             std::move(memory)) {}
 
 namespace {
 

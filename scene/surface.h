@@ -2,8 +2,10 @@
 // an opaque rectangle copy clipped to both surfaces, and a black fill.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace marulex {
@@ -42,14 +44,64 @@ inline Rect Intersect(const Rect& a, const Rect& b) {
           static_cast<std::int32_t>(right - left), static_cast<std::int32_t>(bottom - top)};
 }
 
+// Memory for a surface's pixels that the surface does not allocate itself: memory the display
+// reads, so that a frame composed there needs no copy to be shown.
+class PixelMemory {
+ public:
+  virtual ~PixelMemory() = default;
+  // Room for the pixels the memory was made for; it stays in place for the memory's life.
+  virtual Pixel* Data() = 0;
+};
+
+// A surface's pixels, row by row from the top: on the heap, or in memory handed in. A copy is
+// always on the heap; a move keeps the memory where it is.
+class PixelBuffer {
+ public:
+  PixelBuffer() = default;
+  // `count` pixels of colour `fill`, in `memory` when given (it must hold `count` pixels).
+  PixelBuffer(std::size_t count, Pixel fill, std::unique_ptr<PixelMemory> memory = nullptr);
+  PixelBuffer(const PixelBuffer& other);
+  PixelBuffer& operator=(const PixelBuffer& other);
+  PixelBuffer(PixelBuffer&& other) noexcept;
+  PixelBuffer& operator=(PixelBuffer&& other) noexcept;
+  ~PixelBuffer() = default;
+
+  Pixel* data() { return data_; }
+  const Pixel* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  Pixel* begin() { return data_; }
+  Pixel* end() { return data_ + size_; }
+  const Pixel* begin() const { return data_; }
+  const Pixel* end() const { return data_ + size_; }
+  Pixel& operator[](std::size_t i) { return data_[i]; }
+  const Pixel& operator[](std::size_t i) const { return data_[i]; }
+  // The memory handed in, or nullptr for pixels on the heap.
+  PixelMemory* Memory() const { return memory_.get(); }
+
+  friend bool operator==(const PixelBuffer& a, const PixelBuffer& b);
+  friend bool operator==(const PixelBuffer& a, const std::vector<Pixel>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+
+ private:
+  void Release();
+
+  std::vector<Pixel> heap_;
+  std::unique_ptr<PixelMemory> memory_;
+  Pixel* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
 struct Surface {
   std::int32_t width = 0;
   std::int32_t height = 0;
-  std::vector<Pixel> pixels;  // row by row from the top, `width` pixels a row
+  PixelBuffer pixels;
 
   Surface() = default;
-  // A black width x height surface; negative sizes give an empty surface.
-  Surface(std::int32_t w, std::int32_t h);
+  // A black width x height surface; negative sizes give an empty surface. Its pixels live in
+  // `memory` when that is given and the surface is not empty, on the heap otherwise.
+  Surface(std::int32_t w, std::int32_t h, std::unique_ptr<PixelMemory> memory = nullptr);
 
   Rect Bounds() const { return {0, 0, width, height}; }
   Pixel At(std::int32_t x, std::int32_t y) const {

@@ -215,7 +215,7 @@ Surface DrawAtlas() {
 
 // An 8-bit bottom-up .bmp whose palette holds exactly the colours used, in increasing order.
 std::optional<Bytes> EncodeBmp8(const Surface& surface) {
-  std::vector<Pixel> palette = surface.pixels;
+  std::vector<Pixel> palette(surface.pixels.begin(), surface.pixels.end());
   std::sort(palette.begin(), palette.end());
   palette.erase(std::unique(palette.begin(), palette.end()), palette.end());
   if (palette.size() > 256) return std::nullopt;

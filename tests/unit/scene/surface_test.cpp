@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "scene/random_source.h"
 
 namespace marulex {
@@ -68,6 +71,46 @@ TEST(SurfaceTest, FillBlackStaysOnTheSurface) {
       EXPECT_EQ(s.At(x, y) == kBlack, filled) << x << "," << y;
     }
   }
+}
+
+// Pixels in memory handed in: drawn there, copied to the heap, moved with the memory, released
+// with the surface.
+TEST(SurfaceTest, PixelsCanLiveInMemoryHandedIn) {
+  struct Memory final : PixelMemory {
+    Memory(std::vector<Pixel>& room, int& released) : room_(room), released_(released) {}
+    ~Memory() override { ++released_; }
+    Pixel* Data() override { return room_.data(); }
+    std::vector<Pixel>& room_;
+    int& released_;
+  };
+  std::vector<Pixel> room(6 * 5, Rgb(0x123456));
+  int released = 0;
+  {
+    Surface shared(6, 5, std::make_unique<Memory>(room, released));
+    EXPECT_EQ(shared.pixels.data(), room.data());
+    EXPECT_NE(shared.pixels.Memory(), nullptr);
+    EXPECT_EQ(shared, Surface(6, 5));  // black, as any new surface
+    FillBlack(shared, {0, 0, 6, 5});
+    Copy(Numbered(3, 2, 9), 0, 0, 3, 2, shared, 2, 1);
+    EXPECT_EQ(room[1 * 6 + 2], Rgb(9));
+
+    Surface copy = shared;
+    EXPECT_EQ(copy, shared);
+    EXPECT_NE(copy.pixels.data(), room.data());
+    EXPECT_EQ(copy.pixels.Memory(), nullptr);
+
+    Surface moved = std::move(shared);
+    EXPECT_EQ(moved.pixels.data(), room.data());
+    EXPECT_TRUE(shared.pixels.empty());  // what a move leaves behind
+    EXPECT_EQ(released, 0);
+    copy = moved;
+    EXPECT_EQ(copy, moved);
+  }
+  EXPECT_EQ(released, 1);
+  // An empty surface takes no memory, and keeps none it is handed.
+  Surface empty(0, 7, std::make_unique<Memory>(room, released));
+  EXPECT_EQ(released, 2);
+  EXPECT_TRUE(empty.pixels.empty());
 }
 
 TEST(RandomSourceTest, DrawsFollowTheGenerator) {
