@@ -1,9 +1,15 @@
 // The cost of one tick of each scene, as composed by the running program (frames restored
 // piecewise) and by the reference path (the whole grid copied every frame). The "budget" column
 // is the tick's share of the 24 ms tick interval, in percent.
+//
+// The Cold variants meet the surfaces as the running program does: between two ticks 24 ms pass,
+// in which the X server, the toolkit and other programs use the caches, so a tick finds little of
+// its surfaces there. They evict every cache level and the address translations before each tick.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "scene/animation.h"
 #include "scene/atlas.h"
@@ -19,7 +25,19 @@ const marulex::Surface& Atlas() {
 // frozen balls, which is how it runs for most of an hour.
 constexpr int kCorinthWarmUpTicks = 4000;
 
-void Tick(benchmark::State& state, std::int32_t mode, marulex::Composition composition) {
+// Writes over far more memory than the caches and the translation buffers hold.
+void EvictCaches() {
+  static std::vector<std::uint8_t> sweep(64u << 20, 1);
+  for (std::size_t i = 0; i < sweep.size(); i += 64)
+    sweep[i] = static_cast<std::uint8_t>(sweep[i] + 1);
+  benchmark::DoNotOptimize(sweep.data());
+  benchmark::ClobberMemory();
+}
+
+enum class Caches { kWarm, kCold };
+
+void Tick(benchmark::State& state, std::int32_t mode, marulex::Composition composition,
+          Caches caches = Caches::kWarm) {
   const auto width = static_cast<std::int32_t>(state.range(0));
   const auto height = static_cast<std::int32_t>(state.range(1));
   const auto balls = static_cast<std::int32_t>(state.range(2));
@@ -35,6 +53,11 @@ void Tick(benchmark::State& state, std::int32_t mode, marulex::Composition compo
     state.counters["busy_slots"] = busy;
   }
   for (auto _ : state) {
+    if (caches == Caches::kCold) {
+      state.PauseTiming();
+      EvictCaches();
+      state.ResumeTiming();
+    }
     animation->Timer1Timer();
     benchmark::DoNotOptimize(animation->Image1().pixels.data());
   }
@@ -52,6 +75,12 @@ void Sizes(benchmark::internal::Benchmark* b) {
       b->Args({w, h, balls});
   }
   b->ArgNames({"w", "h", "balls"})->Unit(benchmark::kMicrosecond)->UseRealTime();
+}
+
+// Each cold tick first sweeps the caches, which takes far longer than the tick: a fixed number.
+void ColdSizes(benchmark::internal::Benchmark* b) {
+  Sizes(b);
+  b->Iterations(300);
 }
 
 void BM_BoundBalls(benchmark::State& s) {
@@ -73,12 +102,25 @@ void BM_TurnBallsWhole(benchmark::State& s) {
   Tick(s, 4, marulex::Composition::kFull);
 }
 
+void BM_BoundBallsCold(benchmark::State& s) {
+  Tick(s, 2, marulex::Composition::kDirty, Caches::kCold);
+}
+void BM_CorinthCold(benchmark::State& s) {
+  Tick(s, 3, marulex::Composition::kDirty, Caches::kCold);
+}
+void BM_TurnBallsCold(benchmark::State& s) {
+  Tick(s, 4, marulex::Composition::kDirty, Caches::kCold);
+}
+
 BENCHMARK(BM_BoundBalls)->Apply(Sizes);
 BENCHMARK(BM_Corinth)->Apply(Sizes);
 BENCHMARK(BM_TurnBalls)->Apply(Sizes);
 BENCHMARK(BM_BoundBallsWhole)->Apply(Sizes);
 BENCHMARK(BM_CorinthWhole)->Apply(Sizes);
 BENCHMARK(BM_TurnBallsWhole)->Apply(Sizes);
+BENCHMARK(BM_BoundBallsCold)->Apply(ColdSizes);
+BENCHMARK(BM_CorinthCold)->Apply(ColdSizes);
+BENCHMARK(BM_TurnBallsCold)->Apply(ColdSizes);
 
 }  // namespace
 
