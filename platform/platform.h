@@ -169,6 +169,12 @@ class Platform {
   virtual Point CursorPos() = 0;
   // Adds 1 to (show) or takes 1 from the cursor counter; the cursor shows while it is 0 or more.
   virtual void ShowCursor(bool show) = 0;
+  // Memory for the saver window's picture (Image1) of width x height pixels, where the window can
+  // show it from without a copy; nullptr for plain memory.
+  virtual std::unique_ptr<PixelMemory> PictureMemory(std::int32_t /*width*/,
+                                                     std::int32_t /*height*/) {
+    return nullptr;
+  }
   // Makes the saver window and shows it; its timer runs from then on. Throws Exception when the
   // window cannot be made (for instance when the parent names no window).
   virtual std::unique_ptr<SaverWindow> CreateSaverWindow(const SaverWindowRequest& request,

@@ -6,11 +6,11 @@ namespace marulex {
 
 Animation::Animation(std::int32_t width, std::int32_t height, std::int32_t mode_setting,
                      std::int32_t ball_count, std::uint32_t seed, const Surface& atlas,
-                     Composition composition)
+                     Composition composition, std::unique_ptr<PixelMemory> image1_memory)
     : ModeSetting(mode_setting),
       BallCount(ball_count),
       random_(seed),
-      canvas_(width, height, atlas, composition) {
+      canvas_(width, height, atlas, composition, std::move(image1_memory)) {
   Shoki();
 }
 

@@ -15,9 +15,11 @@ class Animation {
  public:
   // The tail of the saver window's creation: sizes Image1 and Image3 to the window's width x
   // height, seeds the random source and runs the set-up. `atlas` must outlive the animation.
+  // Image1's pixels live in `image1_memory` when given.
   Animation(std::int32_t width, std::int32_t height, std::int32_t mode_setting,
             std::int32_t ball_count, std::uint32_t seed, const Surface& atlas,
-            Composition composition = Composition::kDirty);
+            Composition composition = Composition::kDirty,
+            std::unique_ptr<PixelMemory> image1_memory = nullptr);
 
   Animation(const Animation&) = delete;
   Animation& operator=(const Animation&) = delete;

@@ -3,11 +3,12 @@
 namespace marulex {
 
 Canvas::Canvas(std::int32_t width, std::int32_t height, const Surface& atlas,
-               Composition composition)
-    : image1_(width, height),
+               Composition composition, std::unique_ptr<PixelMemory> image1_memory)
+    : image1_(width, height, std::move(image1_memory)),
       image3_(width, height),
       atlas_(atlas),
       composition_(composition),
+      background_(width, height),
       damage_(width, height) {}
 
 void Canvas::FillImage1Black() {
@@ -16,6 +17,7 @@ void Canvas::FillImage1Black() {
 
 void Canvas::PaintBackground(const Rect& sprite, std::int32_t dx, std::int32_t dy) {
   Copy(atlas_, sprite.x, sprite.y, sprite.width, sprite.height, image3_, dx, dy);
+  background_.Painted(atlas_, sprite, dx, dy);
   // After the set-up, the next frame's wipe brings the new background to the screen.
   if (!first_frame_) damage_.Add(Intersect({dx, dy, sprite.width, sprite.height}, grid_));
 }
@@ -29,17 +31,19 @@ void Canvas::BeginFrame(std::int32_t grid_width, std::int32_t grid_height) {
     damage_.AddAll();
     first_frame_ = false;
   }
-  // Outside what the previous frame drew, the grid area already shows the background, so wiping
-  // any tiles that cover its drawing gives the same frame as copying the whole grid. When the
-  // pieces cost more, one block copy is the cheaper way.
-  if (whole || damage_.PreviousCost() > std::int64_t{grid_.width} * grid_.height) {
+  if (composition_ == Composition::kFull) {
     Copy(image3_, 0, 0, grid_.width, grid_.height, image1_, 0, 0);
     return;
   }
-  damage_.ForEachPreviousRun([&](const Rect& run) {
-    const Rect wipe = Intersect(run, grid_);
-    Copy(image3_, wipe.x, wipe.y, wipe.width, wipe.height, image1_, wipe.x, wipe.y);
-  });
+  // Outside what the previous frame drew, the grid area already shows the background, so wiping
+  // what it drew gives the same frame as copying the whole grid. When the pieces cost more, the
+  // whole grid is the cheaper way.
+  if (whole || damage_.PreviousCost() > std::int64_t{grid_.width} * grid_.height) {
+    background_.Restore(grid_, atlas_, image3_, image1_);
+    return;
+  }
+  for (const Rect& drawn : damage_.Previous())
+    background_.Restore(Intersect(drawn, grid_), atlas_, image3_, image1_);
 }
 
 void Canvas::DrawSprite(const Rect& sprite, std::int32_t dx, std::int32_t dy) {

@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+#include <memory>
+
+#include "scene/background_tiles.h"
 #include "scene/damage.h"
 #include "scene/surface.h"
 
@@ -19,7 +22,10 @@ enum class Composition {
 
 class Canvas {
  public:
-  Canvas(std::int32_t width, std::int32_t height, const Surface& atlas, Composition composition);
+  // Image1's pixels live in `image1_memory` when given (memory the display reads), on the heap
+  // otherwise.
+  Canvas(std::int32_t width, std::int32_t height, const Surface& atlas, Composition composition,
+         std::unique_ptr<PixelMemory> image1_memory = nullptr);
 
   std::int32_t Width() const { return image1_.width; }
   std::int32_t Height() const { return image1_.height; }
@@ -44,7 +50,7 @@ class Canvas {
   // Ends a frame: works out what changed in it.
   void EndFrame();
 
-  // The parts of Image1 that changed in the last frame, merged for presenting.
+  // The parts of Image1 that changed in the last frame, for presenting.
   const Damage& Changed() const { return damage_; }
 
  private:
@@ -54,6 +60,7 @@ class Canvas {
   Composition composition_;
   Rect grid_;
   bool first_frame_ = true;
+  BackgroundTiles background_;  // where Image3's tiles came from, to restore Image1 from the atlas
   Damage damage_;  // what the frames draw over: wiped by the next frame, presented by this one
 };
 

@@ -36,6 +36,8 @@ Damage::Damage(std::int32_t width, std::int32_t height)
   for (Marks* marks : {&now_, &last_}) {
     marks->tiles.assign(words_per_row_ * static_cast<std::size_t>(rows_), 0);
     marks->rows.assign(WordsFor(rows_), 0);
+    // Every rectangle costs at least kRectCost: no more are kept than fit in the whole's cost.
+    marks->drawn.reserve(static_cast<std::size_t>(whole_cost_ / kRectCost) + 1);
   }
 }
 
@@ -45,6 +47,7 @@ void Damage::Add(const Rect& area) {
   now_.cost += kRectCost + std::int64_t{on.width} * on.height;
   // Past the cost of the whole, the frame is presented and wiped whole: marks are not needed.
   if (now_.cost > whole_cost_) return;
+  now_.drawn.push_back(on);
   const auto first_column = static_cast<std::size_t>(on.x >> kShift);
   const auto last_column = static_cast<std::size_t>((on.x + on.width - 1) >> kShift);
   const auto first_row = static_cast<std::size_t>(on.y >> kShift);
@@ -63,45 +66,42 @@ void Damage::Add(const Rect& area) {
   }
 }
 
-void Damage::CoverWithBlocks() {
-  constexpr int kTilesPerBlock = kBlock / kTile;
-  static_assert(kTilesPerBlock == 4, "blocks are 4 x 4 tiles: 16 of them in a word of tiles");
+void Damage::CoverWithRuns() {
   rects_.clear();
-  const std::size_t block_rows =
-      (static_cast<std::size_t>(rows_) + kTilesPerBlock - 1) / kTilesPerBlock;
-  for (std::size_t block_row = 0; block_row < block_rows; ++block_row) {
-    // Only block rows holding a marked tile row: 16 block rows to a word of row marks.
-    const std::size_t row_word = block_row / 16;
-    const unsigned shift = static_cast<unsigned>(block_row % 16) * kTilesPerBlock;
-    if ((((now_.rows[row_word] | last_.rows[row_word]) >> shift) & 0xF) == 0) continue;
-    // The marks of the block row's tile rows, together; each block is 4 neighbouring bits.
-    std::int32_t run_start = -1;
-    const auto flush = [&](std::int32_t end_block) {
-      if (run_start < 0) return;
-      rects_.push_back(Intersect({run_start * kBlock, static_cast<std::int32_t>(block_row) * kBlock,
-                                  (end_block - run_start) * kBlock, kBlock},
-                                 {0, 0, width_, height_}));
-      run_start = -1;
-    };
-    const std::size_t first_row = block_row * kTilesPerBlock;
-    const std::size_t end_row =
-        std::min(first_row + kTilesPerBlock, static_cast<std::size_t>(rows_));
-    for (std::size_t w = 0; w < words_per_row_; ++w) {
-      std::uint64_t bits = 0;
-      for (std::size_t r = first_row; r < end_row; ++r) {
-        bits |= now_.tiles[r * words_per_row_ + w] | last_.tiles[r * words_per_row_ + w];
-      }
-      for (int block = 0; block < 16; ++block) {
-        const auto at = static_cast<std::int32_t>(w * 16) + block;
-        if ((bits >> (block * kTilesPerBlock)) & 0xF) {
-          if (run_start < 0) run_start = at;
-        } else {
-          flush(at);
-        }
-      }
+  // Where the band of the last tile row starts in rects_, and that row's number.
+  std::size_t band = 0;
+  std::int32_t band_row = -2;
+  std::size_t row_start = 0;
+  std::int32_t row = -1;
+  const auto end_row = [&] {
+    if (row < 0) return;
+    const std::size_t count = rects_.size() - row_start;
+    bool joins = row == band_row + 1 && row_start - band == count;
+    for (std::size_t k = 0; joins && k < count; ++k) {
+      joins = rects_[band + k].x == rects_[row_start + k].x &&
+              rects_[band + k].width == rects_[row_start + k].width;
     }
-    flush(static_cast<std::int32_t>(words_per_row_ * 16));
-  }
+    if (joins) {
+      // Cut alike and touching: the band above grows down over this row.
+      for (std::size_t k = 0; k < count; ++k) {
+        rects_[band + k].height += rects_[row_start + k].height;
+      }
+      rects_.resize(row_start);
+    } else {
+      band = row_start;
+    }
+    band_row = row;
+  };
+  ScanRuns(now_, last_, [&](const Rect& run) {
+    const std::int32_t run_row = run.y / kTile;
+    if (run_row != row) {
+      end_row();
+      row = run_row;
+      row_start = rects_.size();
+    }
+    rects_.push_back(run);
+  });
+  end_row();
 }
 
 void Damage::Finish() {
@@ -109,8 +109,7 @@ void Damage::Finish() {
   if (all_ || now_.cost + last_.cost > whole_cost_) {
     if (width_ > 0 && height_ > 0) rects_.push_back({0, 0, width_, height_});
   } else {
-    ScanRuns(now_, &last_, [&](const Rect& run) { rects_.push_back(run); });
-    if (rects_.size() > kMostPieces) CoverWithBlocks();
+    CoverWithRuns();
   }
   // The older frame's marks are spent; this frame's become the previous frame's.
   for (std::size_t row_word = 0; row_word < last_.rows.size(); ++row_word) {
@@ -121,6 +120,7 @@ void Damage::Finish() {
     }
     last_.rows[row_word] = 0;
   }
+  last_.drawn.clear();
   last_.cost = 0;
   std::swap(now_, last_);
   all_ = false;

@@ -44,8 +44,9 @@ TMainForm::~TMainForm() {
 
 void TMainForm::FormCreate() {
   const Settings settings = SaverRead(SettingsPathFor(platform_.ExecutablePath()));
-  animation_ = std::make_unique<Animation>(Width, Height, settings.ModeSetting, settings.BallCount,
-                                           platform_.CurrentTimeSeconds(), atlas_);
+  animation_ = std::make_unique<Animation>(
+      Width, Height, settings.ModeSetting, settings.BallCount, platform_.CurrentTimeSeconds(),
+      atlas_, Composition::kDirty, platform_.PictureMemory(Width, Height));
 }
 
 void TMainForm::CreateWindow() {

@@ -21,6 +21,7 @@
 #include "platform/qt/registry_stand_in.h"
 #include "platform/qt/saver_widget.h"
 #include "platform/qt/setup_dialog.h"
+#include "platform/qt/shared_pixels.h"
 #include "platform/qt/signal_pipe.h"
 #include "platform/qt/system_library.h"
 #include "platform/qt/x_windows.h"
@@ -362,6 +363,13 @@ void QtPlatform::ApplyCursorAndGrab() {
   // While its cursor is hidden the saver takes all input; it lets go while the cursor shows (a
   // password check) or a message box is up.
   if (saver_ != nullptr && saver_full_screen_) saver_->SetGrabWanted(blank && boxes_open_ == 0);
+}
+
+std::unique_ptr<PixelMemory> QtPlatform::PictureMemory(std::int32_t width, std::int32_t height) {
+  // Shared with the X server, so that the saver window shows it without a copy; in plain memory
+  // when asked to (to compare the two ways) and where the server cannot share it.
+  if (qgetenv("MARULEX_PRESENT") == "qt" || AppIfDisplay() == nullptr) return nullptr;
+  return SharedPixels::Create(QtConnection(), width, height);
 }
 
 std::unique_ptr<SaverWindow> QtPlatform::CreateSaverWindow(const SaverWindowRequest& request,

@@ -3,12 +3,10 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWindow>
 #include <cmath>
-#include <cstring>
 
 #include "platform/qt/present_region.h"
 
@@ -33,19 +31,21 @@ void SaverWidget::StartTimer(std::int32_t milliseconds) {
 void SaverWidget::Present(std::span<const Rect> rectangles) {
   TryGrab();
   if (rectangles.empty()) return;
+  const Surface& picture = events_.Picture();
+  if (direct_ && !direct_->Shows(picture)) {
+    direct_.reset();
+    direct_tried_ = false;
+  }
   if (!direct_tried_ && isVisible()) {
     direct_tried_ = true;
-    // Through Qt when asked to (to compare) or when the server cannot share memory with us.
-    if (qgetenv("MARULEX_PRESENT") != "qt") {
-      const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-      direct_ = ShmPresenter::Create(x11 != nullptr ? x11->connection() : nullptr,
-                                     static_cast<xcb_window_t>(winId()), width(), height());
-    }
+    const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    direct_ = ShmPresenter::Create(x11 != nullptr ? x11->connection() : nullptr,
+                                   static_cast<xcb_window_t>(winId()), picture);
   }
   if (direct_) {
-    direct_->Put(events_.Picture(), rectangles);
+    direct_->Put(rectangles);
   } else {
-    repaint(present_.Set(rectangles));
+    repaint(present_.Set(few_pieces_.Cover(rectangles, picture.width, picture.height)));
   }
 }
 
@@ -101,56 +101,10 @@ bool SaverWidget::event(QEvent* event) {
   return QWidget::event(event);
 }
 
-namespace {
-
-// The memory the painter paints into, where the picture's rows can be copied as they are: the
-// window's backing store as an image of 32-bit pixels (0xFFRRGGBB is the same pixel as RGB32 and
-// as premultiplied ARGB32), not shared, reached by a whole-pixel offset. nullptr otherwise.
-QImage* DirectTarget(QPainter& painter, QPoint& offset) {
-  QPaintEngine* engine = painter.paintEngine();
-  QPaintDevice* device = engine != nullptr ? engine->paintDevice() : nullptr;
-  if (device == nullptr || device->devType() != QInternal::Image) return nullptr;
-  auto* image = static_cast<QImage*>(device);
-  const QTransform transform = painter.deviceTransform();
-  if (!image->isDetached() || image->devicePixelRatio() != 1.0 ||
-      (image->format() != QImage::Format_RGB32 &&
-       image->format() != QImage::Format_ARGB32_Premultiplied) ||
-      transform.type() > QTransform::TxTranslate) {
-    return nullptr;
-  }
-  offset = QPoint(qRound(transform.dx()), qRound(transform.dy()));
-  if (offset.x() != transform.dx() || offset.y() != transform.dy()) return nullptr;
-  return image;
-}
-
-}  // namespace
-
 void SaverWidget::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const QImage& picture = Picture();
   const QRect shown = picture.rect();
-  QPoint offset;
-  if (QImage* target = DirectTarget(painter, offset)) {
-    // A plain copy of each row: what QPainter would do for these rectangles, without its
-    // clipping against the many-piece region of the paint event.
-    const QRect room = target->rect().translated(-offset);
-    for (const QRect& area : event->region()) {
-      const QRect inside = area.intersected(shown).intersected(room);
-      if (inside != area) painter.fillRect(area, Qt::black);
-      if (inside.isEmpty()) continue;
-      const auto row_bytes = static_cast<std::size_t>(inside.width()) * 4;
-      uchar* to = target->bits() + (inside.top() + offset.y()) * target->bytesPerLine() +
-                  (inside.left() + offset.x()) * 4;
-      const uchar* from =
-          picture.constBits() + inside.top() * picture.bytesPerLine() + inside.left() * 4;
-      for (int row = 0; row < inside.height(); ++row) {
-        std::memcpy(to, from, row_bytes);
-        to += target->bytesPerLine();
-        from += picture.bytesPerLine();
-      }
-    }
-    return;
-  }
   painter.setCompositionMode(QPainter::CompositionMode_Source);
   for (const QRect& area : event->region()) {
     const QRect inside = area.intersected(shown);

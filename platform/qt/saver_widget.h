@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "platform/qt/present_region.h"
 #include "platform/qt/shm_present.h"
+#include "scene/few_pieces.h"
 
 namespace marulex::qt {
 
@@ -24,7 +25,8 @@ class SaverWidget final : public QWidget {
 
   // Starts the ticks.
   void StartTimer(std::int32_t milliseconds);
-  // Repaints these rectangles of the picture before returning.
+  // Shows these rectangles of the picture before returning: straight from the picture's memory
+  // when it is shared with the X server, through Qt's repaint otherwise.
   void Present(std::span<const Rect> rectangles);
   // While wanted, the window grabs the pointer and the keyboard, retrying at every tick until the
   // X server grants both (it refuses until the window is viewable, or while another client holds
@@ -48,6 +50,7 @@ class SaverWidget final : public QWidget {
   QImage image_;
   const Pixel* image_pixels_ = nullptr;
   PresentRegion present_;
+  FewPieces few_pieces_;                  // Qt's repaint costs more per piece than per pixel
   std::unique_ptr<ShmPresenter> direct_;  // presents without Qt's painting, where X allows
   bool direct_tried_ = false;
   bool grab_wanted_ = false;

@@ -1,11 +1,11 @@
 #include "platform/qt/shm_present.h"
 
-#include <sys/ipc.h>
-#include <sys/shm.h>
 #include <xcb/shm.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <cstring>
+
+#include "platform/qt/shared_pixels.h"
 
 namespace marulex::qt {
 
@@ -44,80 +44,89 @@ std::uint8_t MatchingDepth(xcb_connection_t* connection, xcb_window_t window) {
   return depth;
 }
 
+// Whether the rectangles are banded as a clip list may claim: those with the same top have the
+// same height and lie left to right, and each new top lies below the rectangles before it.
+bool YxBanded(std::span<const xcb_rectangle_t> rects) {
+  for (std::size_t i = 1; i < rects.size(); ++i) {
+    const xcb_rectangle_t& a = rects[i - 1];
+    const xcb_rectangle_t& b = rects[i];
+    if (b.y == a.y) {
+      if (b.height != a.height || b.x < a.x + a.width) return false;
+    } else if (b.y < a.y + a.height) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::unique_ptr<ShmPresenter> ShmPresenter::Create(xcb_connection_t* connection,
-                                                   xcb_window_t window, std::int32_t width,
-                                                   std::int32_t height) {
-  if (connection == nullptr || width <= 0 || height <= 0) return nullptr;
-  const xcb_query_extension_reply_t* shm = xcb_get_extension_data(connection, &xcb_shm_id);
-  if (shm == nullptr || !shm->present) return nullptr;
+                                                   xcb_window_t window, const Surface& picture) {
+  const auto* shared = dynamic_cast<const SharedPixels*>(picture.pixels.Memory());
+  if (connection == nullptr || shared == nullptr || shared->Connection() != connection) {
+    return nullptr;
+  }
   const std::uint8_t depth = MatchingDepth(connection, window);
   if (depth == 0) return nullptr;
-
-  std::unique_ptr<ShmPresenter> presenter(
-      new ShmPresenter(connection, window, width, height, depth));
-  const auto bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
-  const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-  if (id < 0) return nullptr;
-  presenter->memory_ = shmat(id, nullptr, 0);
-  if (presenter->memory_ == reinterpret_cast<void*>(-1)) {
-    presenter->memory_ = nullptr;
-    shmctl(id, IPC_RMID, nullptr);
-    return nullptr;
-  }
-  presenter->segment_ = xcb_generate_id(connection);
-  xcb_generic_error_t* error = xcb_request_check(
-      connection,
-      xcb_shm_attach_checked(connection, presenter->segment_, static_cast<std::uint32_t>(id), 1));
-  // Marked for removal at once: the segment goes when the last of us and the server lets go.
-  shmctl(id, IPC_RMID, nullptr);
-  if (error != nullptr) {
-    std::free(error);
-    presenter->segment_ = 0;  // a server elsewhere cannot see our memory
-    return nullptr;
-  }
-  presenter->gc_ = xcb_generate_id(connection);
-  const std::uint32_t no_exposures = 0;
-  xcb_create_gc(connection, presenter->gc_, window, XCB_GC_GRAPHICS_EXPOSURES, &no_exposures);
-  return presenter;
+  return std::unique_ptr<ShmPresenter>(new ShmPresenter(connection, window, picture, depth));
 }
 
-ShmPresenter::ShmPresenter(xcb_connection_t* connection, xcb_window_t window, std::int32_t width,
-                           std::int32_t height, std::uint8_t depth)
-    : connection_(connection), window_(window), width_(width), height_(height), depth_(depth) {}
+ShmPresenter::ShmPresenter(xcb_connection_t* connection, xcb_window_t window,
+                           const Surface& picture, std::uint8_t depth)
+    : connection_(connection),
+      window_(window),
+      pixels_(picture.pixels.data()),
+      width_(picture.width),
+      height_(picture.height),
+      segment_(dynamic_cast<const SharedPixels&>(*picture.pixels.Memory()).Segment()),
+      depth_(depth),
+      gc_(xcb_generate_id(connection)) {
+  const std::uint32_t no_exposures = 0;
+  xcb_create_gc(connection, gc_, window, XCB_GC_GRAPHICS_EXPOSURES, &no_exposures);
+}
 
 ShmPresenter::~ShmPresenter() {
-  if (gc_ != 0) xcb_free_gc(connection_, gc_);
-  if (segment_ != 0) xcb_shm_detach(connection_, segment_);
-  if (gc_ != 0 || segment_ != 0) xcb_flush(connection_);
-  if (memory_ != nullptr) shmdt(memory_);
+  xcb_free_gc(connection_, gc_);
+  xcb_flush(connection_);
 }
 
-void ShmPresenter::Put(const Surface& picture, std::span<const Rect> rectangles) {
-  const Rect shared = Intersect(picture.Bounds(), {0, 0, width_, height_});
-  auto* rows = static_cast<Pixel*>(memory_);
+bool ShmPresenter::Shows(const Surface& picture) const {
+  return picture.pixels.data() == pixels_ && picture.width == width_ && picture.height == height_;
+}
+
+void ShmPresenter::Put(std::span<const Rect> rectangles) {
+  clip_.clear();
+  Rect box;  // around all of them
+  std::int32_t right = 0;
+  std::int32_t bottom = 0;
   for (const Rect& rectangle : rectangles) {
-    const Rect area = Intersect(rectangle, shared);
+    const Rect area = Intersect(rectangle, {0, 0, width_, height_});
     if (area.Empty()) continue;
-    for (std::int32_t y = area.y; y < area.y + area.height; ++y) {
-      const std::size_t from =
-          static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width) +
-          static_cast<std::size_t>(area.x);
-      const std::size_t to = static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
-                             static_cast<std::size_t>(area.x);
-      std::memcpy(rows + to, picture.pixels.data() + from,
-                  static_cast<std::size_t>(area.width) * sizeof(Pixel));
-    }
-    xcb_shm_put_image(connection_, window_, gc_, static_cast<std::uint16_t>(width_),
-                      static_cast<std::uint16_t>(height_), static_cast<std::uint16_t>(area.x),
-                      static_cast<std::uint16_t>(area.y), static_cast<std::uint16_t>(area.width),
-                      static_cast<std::uint16_t>(area.height), static_cast<std::int16_t>(area.x),
-                      static_cast<std::int16_t>(area.y), depth_, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
-                      segment_, 0);
+    if (clip_.empty()) box = area;
+    box.x = std::min(box.x, area.x);
+    box.y = std::min(box.y, area.y);
+    right = std::max(right, area.x + area.width);
+    bottom = std::max(bottom, area.y + area.height);
+    clip_.push_back({static_cast<std::int16_t>(area.x), static_cast<std::int16_t>(area.y),
+                     static_cast<std::uint16_t>(area.width),
+                     static_cast<std::uint16_t>(area.height)});
   }
+  if (clip_.empty()) return;
+  box.width = right - box.x;
+  box.height = bottom - box.y;
+  // The server copies only what the clip list holds; banded, it takes the list as it stands.
+  xcb_set_clip_rectangles(
+      connection_, YxBanded(clip_) ? XCB_CLIP_ORDERING_YX_BANDED : XCB_CLIP_ORDERING_UNSORTED, gc_,
+      0, 0, static_cast<std::uint32_t>(clip_.size()), clip_.data());
+  xcb_shm_put_image(connection_, window_, gc_, static_cast<std::uint16_t>(width_),
+                    static_cast<std::uint16_t>(height_), static_cast<std::uint16_t>(box.x),
+                    static_cast<std::uint16_t>(box.y), static_cast<std::uint16_t>(box.width),
+                    static_cast<std::uint16_t>(box.height), static_cast<std::int16_t>(box.x),
+                    static_cast<std::int16_t>(box.y), depth_, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
+                    segment_, 0);
   // One round trip: the server has read every piece, so the frame is on the screen and the
-  // shared rows are free to change in the next frame.
+  // picture is free to change in the next frame.
   std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
 }
 

@@ -85,7 +85,7 @@ void Win32SaverWindow::Present(std::span<const Rect> rectangles) {
   HDC dc = GetDC(window_);
   if (!dc) return;
   const Surface& picture = events_.Picture();
-  for (const Rect& area : rectangles)
+  for (const Rect& area : few_pieces_.Cover(rectangles, picture.width, picture.height))
     Draw(dc, picture, area);
   // GDI may batch drawing calls; the frame must be on the screen when this returns.
   GdiFlush();

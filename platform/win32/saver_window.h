@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "platform/platform.h"
+#include "scene/few_pieces.h"
 
 namespace marulex::win32 {
 
@@ -31,6 +32,7 @@ class Win32SaverWindow final : public SaverWindow {
   Win32Platform& platform_;
   SaverWindowEvents& events_;
   HWND window_ = nullptr;
+  FewPieces few_pieces_;  // each piece is a call into GDI: many become a few larger ones
   // Set while we destroy the window ourselves, so that only a destruction from outside (the
   // preview's host closing its window) counts as the host going away.
   bool destroying_ = false;

@@ -1,4 +1,5 @@
-// The shared-memory present against a real X server: what it puts is what the window shows.
+// The shared-memory present against a real X server: what it puts is what the window shows, and
+// after any number of frames the window shows the frame as composed whole.
 #include "platform/qt/shm_present.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,11 @@
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
+
+#include "platform/qt/shared_pixels.h"
+#include "scene/animation.h"
+#include "scene/atlas.h"
 
 namespace marulex::qt {
 namespace {
@@ -27,30 +33,43 @@ class ShmPresentTest : public ::testing::Test {
   }
   void TearDown() override { xcb_disconnect(connection_); }
 
-  // The window's pixel at (x, y), as 0xFFRRGGBB.
-  Pixel Shown(std::int32_t x, std::int32_t y) {
+  // What the window shows, as a surface of 0xFFRRGGBB pixels.
+  Surface Shown() {
+    Surface shown(kWidth, kHeight);
     xcb_get_image_reply_t* image = xcb_get_image_reply(
         connection_,
-        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, static_cast<std::int16_t>(x),
-                      static_cast<std::int16_t>(y), 1, 1, ~0u),
+        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, 0, 0, kWidth, kHeight, ~0u),
         nullptr);
-    Pixel pixel = 0;
-    if (image != nullptr) {
-      const std::uint8_t* data = xcb_get_image_data(image);
-      pixel = Rgb(std::uint32_t{data[2]} << 16 | std::uint32_t{data[1]} << 8 | data[0]);
+    if (image == nullptr) return Surface();
+    const std::uint8_t* data = xcb_get_image_data(image);
+    const int length = xcb_get_image_data_length(image);
+    if (length >= kWidth * kHeight * 4) {
+      for (std::int32_t y = 0; y < kHeight; ++y) {
+        for (std::int32_t x = 0; x < kWidth; ++x) {
+          const std::uint8_t* p = data + (y * kWidth + x) * 4;
+          shown.At(x, y) = Rgb(std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0]);
+        }
+      }
     }
     std::free(image);
-    return pixel;
+    return shown;
   }
 
-  static constexpr std::int32_t kWidth = 40;
-  static constexpr std::int32_t kHeight = 30;
+  // A picture in memory shared with the server.
+  Surface SharedPicture() {
+    return Surface(kWidth, kHeight, SharedPixels::Create(connection_, kWidth, kHeight));
+  }
+
+  static constexpr std::int32_t kWidth = 203;
+  static constexpr std::int32_t kHeight = 157;
   xcb_connection_t* connection_ = nullptr;
   xcb_window_t window_ = 0;
 };
 
 TEST_F(ShmPresentTest, PutsExactlyTheGivenRectanglesOfThePicture) {
-  const auto presenter = ShmPresenter::Create(connection_, window_, kWidth, kHeight);
+  Surface picture = SharedPicture();
+  ASSERT_NE(picture.pixels.Memory(), nullptr);
+  const auto presenter = ShmPresenter::Create(connection_, window_, picture);
   ASSERT_NE(presenter, nullptr);
   Surface first(kWidth, kHeight);
   Surface second(kWidth, kHeight);
@@ -61,19 +80,58 @@ TEST_F(ShmPresentTest, PutsExactlyTheGivenRectanglesOfThePicture) {
     }
   }
   const Rect whole{0, 0, kWidth, kHeight};
-  presenter->Put(first, std::span(&whole, 1));
-  // Pieces of the next picture, one reaching past the window: only they change.
-  const Rect pieces[] = {{3, 4, 5, 6}, {30, 20, 20, 20}, {-5, 0, 7, 1}};
-  presenter->Put(second, pieces);
-  for (std::int32_t y = 0; y < kHeight; ++y) {
-    for (std::int32_t x = 0; x < kWidth; ++x) {
-      bool changed = false;
-      for (const Rect& piece : pieces)
-        changed |= !Intersect(piece, {x, y, 1, 1}).Empty();
-      ASSERT_EQ(Shown(x, y), (changed ? second : first).At(x, y)) << x << "," << y;
+  Copy(first, 0, 0, kWidth, kHeight, picture, 0, 0);
+  presenter->Put(std::span(&whole, 1));
+  ASSERT_EQ(Shown(), first);
+  // The whole picture changes, but only the pieces are put: banded ones, then overlapping and
+  // unsorted ones, some reaching past the window.
+  Copy(second, 0, 0, kWidth, kHeight, picture, 0, 0);
+  const std::vector<Rect> banded = {{3, 4, 5, 6}, {20, 4, 8, 6}, {0, 12, 40, 2}};
+  const std::vector<Rect> loose = {{190, 140, 20, 20}, {3, 4, 5, 6}, {-5, 0, 7, 1}, {4, 5, 9, 9}};
+  Surface expected = first;
+  for (const std::vector<Rect>* pieces : {&banded, &loose}) {
+    presenter->Put(*pieces);
+    for (const Rect& piece : *pieces)
+      Copy(second, piece.x, piece.y, piece.width, piece.height, expected, piece.x, piece.y);
+    ASSERT_EQ(Shown(), expected);
+  }
+  presenter->Put({});
+  ASSERT_EQ(Shown(), expected);
+}
+
+TEST_F(ShmPresentTest, OnlyAPictureInSharedMemoryIsPresentedThisWay) {
+  const Surface on_the_heap(kWidth, kHeight);
+  EXPECT_EQ(ShmPresenter::Create(connection_, window_, on_the_heap), nullptr);
+  EXPECT_EQ(SharedPixels::Create(connection_, 0, kHeight), nullptr);
+  EXPECT_EQ(SharedPixels::Create(connection_, 40000, 1), nullptr);
+  EXPECT_EQ(SharedPixels::Create(nullptr, kWidth, kHeight), nullptr);
+  const Surface picture = SharedPicture();
+  const auto presenter = ShmPresenter::Create(connection_, window_, picture);
+  ASSERT_NE(presenter, nullptr);
+  EXPECT_TRUE(presenter->Shows(picture));
+  EXPECT_FALSE(presenter->Shows(on_the_heap));
+}
+
+// The running program's way: each tick composes in the shared picture and puts what changed.
+// After every tick the window shows the frame composed whole.
+TEST_F(ShmPresentTest, TheWindowShowsEveryFrameOfTheAnimation) {
+  const Surface atlas = LoadAtlas();
+  for (const std::int32_t mode : {2, 3, 4}) {
+    SCOPED_TRACE(::testing::Message() << "mode " << mode);
+    Animation animation(kWidth, kHeight, mode, 300, 11, atlas, Composition::kDirty,
+                        SharedPixels::Create(connection_, kWidth, kHeight));
+    Animation reference(kWidth, kHeight, mode, 300, 11, atlas, Composition::kFull);
+    const auto presenter = ShmPresenter::Create(connection_, window_, animation.Image1());
+    ASSERT_NE(presenter, nullptr);
+    for (int tick = 0; tick < 120; ++tick) {
+      animation.Timer1Timer();
+      reference.Timer1Timer();
+      presenter->Put(animation.Changed());
+      if (tick % 7 == 0 || tick >= 110) {
+        ASSERT_EQ(Shown(), reference.Image1()) << "tick " << tick;
+      }
     }
   }
-  EXPECT_EQ(ShmPresenter::Create(connection_, window_, 0, kHeight), nullptr);
 }
 
 }  // namespace

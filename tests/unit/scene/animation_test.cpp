@@ -116,9 +116,9 @@ TEST(AnimationTest, ChangedRectanglesAreFewForFewBalls) {
   std::int64_t area = 0;
   for (const Rect& r : animation.Changed())
     area += std::int64_t{r.width} * r.height;
-  // Each ball changes its old and its new cell: at most 360 blocks, a tenth of the screen.
+  // Each ball changes its old and its new cell: at most 360 cells.
   EXPECT_LE(animation.Changed().size(), 360u);
-  EXPECT_LE(area, 360 * Damage::kBlock * Damage::kBlock);
+  EXPECT_LE(area, 360 * Damage::kTile * Damage::kTile);
   EXPECT_GT(area, 0);
 }
 

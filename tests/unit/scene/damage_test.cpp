@@ -34,8 +34,8 @@ TEST(DamageTest, ReportsWholeTilesOfWhatTheLastTwoFramesDrew) {
 
 TEST(DamageTest, StaysOnTheSurfaceAndGoesWholeWhenPiecesCostMore) {
   Damage edge(1003, 500);
-  EXPECT_EQ(Frame(edge, {{995, -3, 10, 20}, {-50, -50, 10, 10}}),
-            (Rects{{992, 0, 11, 8}, {992, 8, 11, 8}, {992, 16, 11, 8}}));
+  EXPECT_EQ(Frame(edge, {{995, -3, 10, 20}, {-50, -50, 10, 10}}), (Rects{{992, 0, 11, 24}}));
+  EXPECT_EQ(edge.Previous(), (Rects{{995, 0, 8, 17}}));  // as drawn, on the surface
   Damage busy(64, 64);  // 4096 pixels: sixteen rectangles cost more than that
   Rects many;
   for (int i = 0; i < 16; ++i)
@@ -47,25 +47,68 @@ TEST(DamageTest, StaysOnTheSurfaceAndGoesWholeWhenPiecesCostMore) {
   EXPECT_EQ(Frame(empty, {{0, 0, 5, 5}}), Rects{});
 }
 
-TEST(DamageTest, ManyPiecesBecomeTheBlocksThatHoldThem) {
+// The pieces go to the screen as one clip list, which must be banded: rectangles that share a
+// row share their top and height and lie left to right with gaps, and bands follow each other
+// downward. Rows of tiles cut alike join into one band.
+TEST(DamageTest, ChangedRectanglesAreJoinedBandsOfTiles) {
   Damage damage(1003, 301);
   Rects dots;
-  for (std::int32_t i = 0; i < 100; ++i)
-    dots.push_back({(i * 37) % 1000, (i * 53) % 300, 2, 1});
-  const Rects blocks = Frame(damage, dots);
-  ASSERT_LT(blocks.size(), dots.size());
-  for (const Rect& dot : dots) {  // every dot inside a block
-    EXPECT_TRUE(std::any_of(blocks.begin(), blocks.end(),
-                            [&](const Rect& b) { return Intersect(dot, b) == dot; }));
-  }
-  for (const Rect& b : blocks) {  // on the block grid, within the surface, each holding a dot
-    EXPECT_EQ(b.x % Damage::kBlock, 0);
-    EXPECT_EQ(b.y % Damage::kBlock, 0);
-    EXPECT_EQ(Intersect(b, {0, 0, 1003, 301}), b);
-    for (std::int32_t x = b.x; x < b.x + b.width; x += Damage::kBlock) {
-      const Rect block{x, b.y, Damage::kBlock, Damage::kBlock};
-      EXPECT_TRUE(std::any_of(dots.begin(), dots.end(),
-                              [&](const Rect& dot) { return !Intersect(dot, block).Empty(); }));
+  for (std::int32_t i = 0; i < 300; ++i)
+    dots.push_back({(i * 37) % 1000, (i * 53) % 300, 1 + i % 9, 1 + i % 5});
+  dots.push_back({600, 100, 40, 60});  // one tall piece: a band of many tile rows
+  const auto frame_dots = [&](int frame) {
+    return frame < 0 ? Rects{}
+                     : Rects(dots.begin() + frame * 100,
+                             frame == 2 ? dots.end() : dots.begin() + frame * 100 + 100);
+  };
+  for (int frame = 0; frame < 3; ++frame) {
+    const Rects drawn = frame_dots(frame);
+    const Rects bands = Frame(damage, drawn);
+    std::vector<bool> covered(1003 * 301, false);
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+      const Rect& b = bands[i];
+      EXPECT_EQ(Intersect(b, {0, 0, 1003, 301}), b);
+      EXPECT_EQ(b.x % Damage::kTile, 0);
+      EXPECT_EQ(b.y % Damage::kTile, 0);
+      if (i > 0) {
+        const Rect& a = bands[i - 1];
+        if (a.y == b.y) {
+          EXPECT_EQ(a.height, b.height);
+          EXPECT_GT(b.x, a.x + a.width);
+        } else {
+          EXPECT_GE(b.y, a.y + a.height);
+        }
+      }
+      for (std::int32_t y = b.y; y < b.y + b.height; ++y)
+        for (std::int32_t x = b.x; x < b.x + b.width; ++x)
+          covered[static_cast<std::size_t>(y * 1003 + x)] = true;
+    }
+    // Exactly the tiles this frame or the one before drew on.
+    const Rects previous = frame_dots(frame - 1);
+    for (std::int32_t y = 0; y < 301; ++y) {
+      for (std::int32_t x = 0; x < 1003; ++x) {
+        const Rect tile{x / 8 * 8, y / 8 * 8, 8, 8};
+        bool drawn_on = false;
+        for (const Rects* list : {&drawn, &previous})
+          for (const Rect& r : *list)
+            drawn_on |= !Intersect(r, tile).Empty();
+        ASSERT_EQ(covered[static_cast<std::size_t>(y * 1003 + x)], drawn_on) << x << "," << y;
+      }
+    }
+    // Joined: no two bands one above the other with the same cut.
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+      for (std::size_t k = i + 1; k < bands.size(); ++k) {
+        if (bands[k].y == bands[i].y + bands[i].height && bands[k].x == bands[i].x &&
+            bands[k].width == bands[i].width) {
+          const auto row = [&](std::int32_t y) {
+            Rects r;
+            for (const Rect& b : bands)
+              if (b.y == y) r.push_back({b.x, 0, b.width, 0});
+            return r;
+          };
+          EXPECT_NE(row(bands[i].y), row(bands[k].y)) << "bands at " << bands[i].y;
+        }
+      }
     }
   }
 }

@@ -1,0 +1,50 @@
+#include "platform/qt/shared_pixels.h"
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <cstdlib>
+
+namespace marulex::qt {
+
+std::unique_ptr<SharedPixels> SharedPixels::Create(xcb_connection_t* connection, std::int32_t width,
+                                                   std::int32_t height) {
+  // Requests carry sizes in 16 bits, and a window is at most 32767 pixels across.
+  if (connection == nullptr || width <= 0 || height <= 0 || width > 32767 || height > 32767) {
+    return nullptr;
+  }
+  const xcb_query_extension_reply_t* shm = xcb_get_extension_data(connection, &xcb_shm_id);
+  if (shm == nullptr || !shm->present) return nullptr;
+
+  const auto bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+  const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (id < 0) return nullptr;
+  std::unique_ptr<SharedPixels> pixels(new SharedPixels(connection));
+  pixels->memory_ = shmat(id, nullptr, 0);
+  if (pixels->memory_ == reinterpret_cast<void*>(-1)) {
+    pixels->memory_ = nullptr;
+    shmctl(id, IPC_RMID, nullptr);
+    return nullptr;
+  }
+  const xcb_shm_seg_t segment = xcb_generate_id(connection);
+  xcb_generic_error_t* error = xcb_request_check(
+      connection, xcb_shm_attach_checked(connection, segment, static_cast<std::uint32_t>(id), 1));
+  // Marked for removal at once: the segment goes when the last of us and the server lets go.
+  shmctl(id, IPC_RMID, nullptr);
+  if (error != nullptr) {
+    std::free(error);  // a server elsewhere cannot see our memory
+    return nullptr;
+  }
+  pixels->segment_ = segment;
+  return pixels;
+}
+
+SharedPixels::~SharedPixels() {
+  if (segment_ != 0) {
+    xcb_shm_detach(connection_, segment_);
+    xcb_flush(connection_);
+  }
+  if (memory_ != nullptr) shmdt(memory_);
+}
+
+}  // namespace marulex::qt
