@@ -23,7 +23,8 @@ BackgroundTiles::BackgroundTiles(std::int32_t width, std::int32_t height)
       height_(std::max(height, 0)),
       columns_(TilesFor(width_)),
       sources_(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(TilesFor(height_)),
-               kFromBackground) {}
+               kFromBackground),
+      spans_(sources_.size(), 1) {}
 
 void BackgroundTiles::Painted(const Surface& atlas, const Rect& sprite, std::int32_t dx,
                               std::int32_t dy) {
@@ -51,8 +52,46 @@ void BackgroundTiles::Painted(const Surface& atlas, const Rect& sprite, std::int
                static_cast<std::size_t>(column)] =
           whole ? static_cast<std::uint16_t>(atlas_x | atlas_y << 8) : kFromBackground;
     }
+    UpdateSpans(row, (written.x + written.width - 1) / kTile);
   }
 }
+
+void BackgroundTiles::UpdateSpans(std::int32_t row, std::int32_t last_column) {
+  const std::size_t start = static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_);
+  const std::uint16_t* sources = &sources_[start];
+  std::uint8_t* spans = &spans_[start];
+  // From the last changed tile leftwards, until a span comes out as it was.
+  for (std::int32_t column = last_column; column >= 0; --column) {
+    const std::int32_t next = column + 1;
+    const bool side_by_side = next < columns_ && sources[column] != kFromBackground &&
+                              sources[next] == sources[column] + kTile &&
+                              (sources[column] & 0xFF) + kTile < 0xFF;
+    const auto span =
+        static_cast<std::uint8_t>(side_by_side && spans[next] < 255 ? spans[next] + 1 : 1);
+    if (spans[column] == span && column < last_column) return;
+    spans[column] = span;
+  }
+}
+
+namespace {
+
+// Copies n pixels, n > 0, with copies of fixed size that the compiler inlines.
+void CopyPixels(Pixel* to, const Pixel* from, std::int32_t n) {
+  for (; n >= 8; n -= 8, to += 8, from += 8)
+    std::memcpy(to, from, 8 * sizeof(Pixel));
+  // Two overlapping copies cover any remainder from 2 to 7, one pixel a remainder of 1.
+  if (n >= 4) {
+    std::memcpy(to, from, 4 * sizeof(Pixel));
+    std::memcpy(to + n - 4, from + n - 4, 4 * sizeof(Pixel));
+  } else if (n >= 2) {
+    std::memcpy(to, from, 2 * sizeof(Pixel));
+    std::memcpy(to + n - 2, from + n - 2, 2 * sizeof(Pixel));
+  } else if (n == 1) {
+    *to = *from;
+  }
+}
+
+}  // namespace
 
 void BackgroundTiles::Restore(const Rect& area, const Surface& atlas, const Surface& background,
                               Surface& target) const {
@@ -62,30 +101,50 @@ void BackgroundTiles::Restore(const Rect& area, const Surface& atlas, const Surf
   const auto target_stride = static_cast<std::size_t>(target.width);
   const auto atlas_stride = static_cast<std::size_t>(atlas.width);
   const auto background_stride = static_cast<std::size_t>(background.width);
-  const std::int32_t first_column = on.x / kTile;
-  const std::int32_t last_column = (on.x + on.width - 1) / kTile;
-  // Row by row, so that a wide area is written front to back.
-  for (std::int32_t y = on.y; y < on.y + on.height; ++y) {
-    const std::int32_t tile_row = y / kTile;
-    const std::int32_t in_tile_y = y - tile_row * kTile;
-    const std::uint16_t* sources =
-        &sources_[static_cast<std::size_t>(tile_row) * static_cast<std::size_t>(columns_)];
-    Pixel* to_row = target.pixels.data() + static_cast<std::size_t>(y) * target_stride;
-    for (std::int32_t column = first_column; column <= last_column; ++column) {
-      const std::int32_t left = std::max(on.x, column * kTile);
-      const std::int32_t right = std::min(on.x + on.width, (column + 1) * kTile);
-      const std::uint16_t source = sources[column];
+  const std::int32_t right = on.x + on.width;
+  const std::int32_t bottom = on.y + on.height;
+  // Tile by tile, or key by key: each piece's rows come from one place, found once.
+  for (std::int32_t tile_y = on.y / kTile * kTile; tile_y < bottom; tile_y += kTile) {
+    const std::int32_t top = std::max(on.y, tile_y);
+    const std::int32_t rows = std::min(bottom, tile_y + kTile) - top;
+    const std::size_t row_start =
+        static_cast<std::size_t>(tile_y / kTile) * static_cast<std::size_t>(columns_);
+    Pixel* to_row = target.pixels.data() + static_cast<std::size_t>(top) * target_stride;
+    for (std::int32_t tile_x = on.x / kTile * kTile; tile_x < right;) {
+      const std::size_t tile = row_start + static_cast<std::size_t>(tile_x / kTile);
+      const std::int32_t left = std::max(on.x, tile_x);
+      // Whole tiles whose sources lie side by side go together.
+      const std::int32_t end = std::min(right, tile_x + spans_[tile] * kTile);
+      const std::int32_t count = end - left;
+      const std::uint16_t source = sources_[tile];
       const Pixel* from;
+      std::size_t from_stride;
       if (source == kFromBackground) {
-        from = background.pixels.data() + static_cast<std::size_t>(y) * background_stride +
+        from = background.pixels.data() + static_cast<std::size_t>(top) * background_stride +
                static_cast<std::size_t>(left);
+        from_stride = background_stride;
       } else {
-        const std::int32_t atlas_x = (source & 0xFF) + (left - column * kTile);
-        const std::int32_t atlas_y = (source >> 8) + in_tile_y;
-        from = atlas.pixels.data() + static_cast<std::size_t>(atlas_y) * atlas_stride +
-               static_cast<std::size_t>(atlas_x);
+        from = atlas.pixels.data() +
+               static_cast<std::size_t>((source >> 8) + (top - tile_y)) * atlas_stride +
+               static_cast<std::size_t>((source & 0xFF) + (left - tile_x));
+        from_stride = atlas_stride;
       }
-      std::memcpy(to_row + left, from, static_cast<std::size_t>(right - left) * sizeof(Pixel));
+      Pixel* to = to_row + left;
+      switch (count) {
+        case kTile:
+          for (std::int32_t row = 0; row < rows; ++row, to += target_stride, from += from_stride)
+            std::memcpy(to, from, kTile * sizeof(Pixel));
+          break;
+        case 4 * kTile:
+          for (std::int32_t row = 0; row < rows; ++row, to += target_stride, from += from_stride)
+            std::memcpy(to, from, 4 * kTile * sizeof(Pixel));
+          break;
+        default:
+          for (std::int32_t row = 0; row < rows; ++row, to += target_stride, from += from_stride)
+            CopyPixels(to, from, count);
+          break;
+      }
+      tile_x = (end + kTile - 1) / kTile * kTile;
     }
   }
 }

@@ -29,10 +29,16 @@ class BackgroundTiles {
   // A tile's source: atlas x in the low byte, atlas y in the high byte, or kFromBackground.
   static constexpr std::uint16_t kFromBackground = 0xFFFF;
 
+  // Brings spans_ of tile row `row` up to date after its sources changed up to `last_column`.
+  void UpdateSpans(std::int32_t row, std::int32_t last_column);
+
   std::int32_t width_;
   std::int32_t height_;
   std::int32_t columns_;
   std::vector<std::uint16_t> sources_;  // one per tile, row by row
+  // For each tile, how many tiles from it to the right have their sources side by side in the
+  // atlas too (the tiles of a key), up to 255: they are restored with one copy a row.
+  std::vector<std::uint8_t> spans_;
 };
 
 }  // namespace marulex

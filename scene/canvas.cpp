@@ -36,14 +36,20 @@ void Canvas::BeginFrame(std::int32_t grid_width, std::int32_t grid_height) {
     return;
   }
   // Outside what the previous frame drew, the grid area already shows the background, so wiping
-  // what it drew gives the same frame as copying the whole grid. When the pieces cost more, the
-  // whole grid is the cheaper way.
-  if (whole || damage_.PreviousCost() > std::int64_t{grid_.width} * grid_.height) {
+  // what it drew gives the same frame as copying the whole grid: rectangle by rectangle while
+  // they are few, else the runs of tiles they touched, unless these cover so much of the grid
+  // that writing all of it front to back costs less than jumping from run to run.
+  const std::int64_t grid_area = std::int64_t{grid_.width} * grid_.height;
+  if (whole || 2 * damage_.PreviousTiles() * Damage::kTile * Damage::kTile > grid_area) {
     background_.Restore(grid_, atlas_, image3_, image1_);
-    return;
+  } else if (damage_.PreviousCost() <= grid_area) {
+    for (const Rect& drawn : damage_.Previous())
+      background_.Restore(Intersect(drawn, grid_), atlas_, image3_, image1_);
+  } else {
+    damage_.ForEachPreviousRun([&](const Rect& run) {
+      background_.Restore(Intersect(run, grid_), atlas_, image3_, image1_);
+    });
   }
-  for (const Rect& drawn : damage_.Previous())
-    background_.Restore(Intersect(drawn, grid_), atlas_, image3_, image1_);
 }
 
 void Canvas::DrawSprite(const Rect& sprite, std::int32_t dx, std::int32_t dy) {

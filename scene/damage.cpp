@@ -42,23 +42,33 @@ Damage::Damage(std::int32_t width, std::int32_t height)
 }
 
 void Damage::Add(const Rect& area) {
-  const Rect on = Intersect(area, {0, 0, width_, height_});
-  if (on.Empty()) return;
-  now_.cost += kRectCost + std::int64_t{on.width} * on.height;
-  // Past the cost of the whole, the frame is presented and wiped whole: marks are not needed.
-  if (now_.cost > whole_cost_) return;
-  now_.drawn.push_back(on);
-  const auto first_column = static_cast<std::size_t>(on.x >> kShift);
-  const auto last_column = static_cast<std::size_t>((on.x + on.width - 1) >> kShift);
-  const auto first_row = static_cast<std::size_t>(on.y >> kShift);
-  const auto last_row = static_cast<std::size_t>((on.y + on.height - 1) >> kShift);
-  const std::size_t first_word = first_column / 64;
-  const std::size_t last_word = last_column / 64;
-  for (std::size_t row = first_row; row <= last_row; ++row) {
+  Rect on = area;
+  // Nearly every rectangle lies wholly on the surface.
+  if (area.x < 0 || area.y < 0 || area.width <= 0 || area.height <= 0 ||
+      area.width > width_ - area.x || area.height > height_ - area.y) {
+    on = Intersect(area, {0, 0, width_, height_});
+    if (on.Empty()) return;
+  }
+  // Past the cost of the whole, the rectangles are no longer worth keeping; the tiles still are.
+  if (now_.cost <= whole_cost_) {
+    now_.cost += kRectCost + std::int64_t{on.width} * on.height;
+    if (now_.cost <= whole_cost_) now_.drawn.push_back(on);
+  }
+  const auto first_column = static_cast<unsigned>(on.x) >> kShift;
+  const auto last_column = static_cast<unsigned>(on.x + on.width - 1) >> kShift;
+  const auto first_row = static_cast<unsigned>(on.y) >> kShift;
+  const auto last_row = static_cast<unsigned>(on.y + on.height - 1) >> kShift;
+  const unsigned first_word = first_column / 64;
+  const unsigned last_word = last_column / 64;
+  for (unsigned row = first_row; row <= last_row; ++row) {
     now_.rows[row / 64] |= std::uint64_t{1} << (row % 64);
     std::uint64_t* words = &now_.tiles[row * words_per_row_];
     // A sprite is at most a few tiles wide, so nearly always within one word.
-    for (std::size_t word = first_word; word <= last_word; ++word) {
+    if (first_word == last_word) {
+      words[first_word] |= Bits(first_column % 64, last_column % 64);
+      continue;
+    }
+    for (unsigned word = first_word; word <= last_word; ++word) {
       const unsigned first_bit = word == first_word ? first_column % 64 : 0;
       const unsigned last_bit = word == last_word ? last_column % 64 : 63;
       words[word] |= Bits(first_bit, last_bit);
@@ -106,10 +116,21 @@ void Damage::CoverWithRuns() {
 
 void Damage::Finish() {
   rects_.clear();
-  if (all_ || now_.cost + last_.cost > whole_cost_) {
+  if (!all_) CoverWithRuns();
+  std::int64_t cost = 0;
+  for (const Rect& r : rects_)
+    cost += kPieceCost + kPiecePixelCost * r.width * r.height;
+  if (all_ || cost > whole_cost_) {
+    rects_.clear();
     if (width_ > 0 && height_ > 0) rects_.push_back({0, 0, width_, height_});
-  } else {
-    CoverWithRuns();
+  }
+  now_.tile_count = 0;
+  for (std::size_t row_word = 0; row_word < now_.rows.size(); ++row_word) {
+    for (std::uint64_t rows = now_.rows[row_word]; rows != 0; rows &= rows - 1) {
+      const std::size_t row = row_word * 64 + static_cast<std::size_t>(std::countr_zero(rows));
+      for (std::size_t w = 0; w < words_per_row_; ++w)
+        now_.tile_count += std::popcount(now_.tiles[row * words_per_row_ + w]);
+    }
   }
   // The older frame's marks are spent; this frame's become the previous frame's.
   for (std::size_t row_word = 0; row_word < last_.rows.size(); ++row_word) {

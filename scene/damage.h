@@ -32,15 +32,27 @@ class Damage {
   // with gaps between them, and a band lies wholly below the one before it. Empty when nothing
   // changed; the whole surface when the pieces would cost more than the whole.
   const std::vector<Rect>& Rects() const { return rects_; }
+  // What showing a piece costs the screen, in pixels of a whole surface shown: a piece of its own,
+  // and scattered rows that each cost more than their share of one long copy.
+  static constexpr std::int64_t kPieceCost = 256;
+  static constexpr std::int64_t kPiecePixelCost = 2;
 
-  // What handling the previous frame's drawing piece by piece costs, in pixels copied: each
-  // rectangle's pixels plus kRectCost for the rectangle. When it exceeds the surface's pixels,
-  // the marks are incomplete and the previous frame must be treated as covering everything.
+  // What restoring the previous frame's drawing rectangle by rectangle costs, in pixels copied:
+  // each rectangle's pixels plus kRectCost for the rectangle, whose rows lie far apart in memory.
+  // Past the surface's pixels, Previous() is incomplete; the previous frame's tiles are not.
   std::int64_t PreviousCost() const { return last_.cost; }
   static constexpr std::int64_t kRectCost = 512;
   // The rectangles (on the surface) that the previous frame drew over, as drawn: they may
-  // overlap. Complete only while PreviousCost() is at most the surface's pixels.
+  // overlap.
   const std::vector<Rect>& Previous() const { return last_.drawn; }
+  // How many tiles the previous frame drew on.
+  std::int64_t PreviousTiles() const { return last_.tile_count; }
+  // Calls visit(rect) with rectangles of whole tiles (clipped to the surface), row by row, that
+  // together cover what the previous frame drew over.
+  template <typename Visit>
+  void ForEachPreviousRun(Visit&& visit) const {
+    ScanRuns(last_, last_, visit);
+  }
 
  private:
   struct Marks {
@@ -48,6 +60,7 @@ class Damage {
     std::vector<std::uint64_t> rows;   // one bit per tile row holding a marked tile
     std::vector<Rect> drawn;           // as added, until the cost passes the whole
     std::int64_t cost = 0;
+    std::int64_t tile_count = 0;  // marked tiles, counted when the frame ends
   };
 
   // Visits the runs of tiles marked in `a` or `b`, row by row.

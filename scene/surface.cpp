@@ -63,22 +63,27 @@ Surface::Surface(std::int32_t w, std::int32_t h, std::unique_ptr<PixelMemory> me
 namespace {
 
 // Sprites are 4, 8 or 32 pixels wide; a row of a known width copies without a library call.
-void CopyRows(const Pixel* from, std::size_t from_stride, Pixel* to, std::size_t to_stride,
-              std::int32_t w, std::int32_t h) {
-  const auto copy_rows = [&](auto row_copy) {
-    for (std::int32_t row = 0; row < h; ++row, from += from_stride, to += to_stride)
-      row_copy();
-  };
+template <std::size_t kWidth>
+void CopyRowsOf(const Pixel* from, std::size_t from_stride, Pixel* to, std::size_t to_stride,
+                std::int32_t h) {
+  for (std::int32_t row = 0; row < h; ++row, from += from_stride, to += to_stride)
+    std::memcpy(to, from, kWidth * sizeof(Pixel));
+}
+
+inline void CopyRows(const Pixel* from, std::size_t from_stride, Pixel* to, std::size_t to_stride,
+                     std::int32_t w, std::int32_t h) {
   switch (w) {
     case 4:
-      return copy_rows([&] { std::memcpy(to, from, 4 * sizeof(Pixel)); });
+      return CopyRowsOf<4>(from, from_stride, to, to_stride, h);
     case 8:
-      return copy_rows([&] { std::memcpy(to, from, 8 * sizeof(Pixel)); });
+      return CopyRowsOf<8>(from, from_stride, to, to_stride, h);
     case 32:
-      return copy_rows([&] { std::memcpy(to, from, 32 * sizeof(Pixel)); });
+      return CopyRowsOf<32>(from, from_stride, to, to_stride, h);
     default: {
       const auto bytes = static_cast<std::size_t>(w) * sizeof(Pixel);
-      return copy_rows([&] { std::memmove(to, from, bytes); });
+      for (std::int32_t row = 0; row < h; ++row, from += from_stride, to += to_stride)
+        std::memmove(to, from, bytes);
+      return;
     }
   }
 }
@@ -95,6 +100,32 @@ const Pixel* PixelAt(const Surface& s, std::int32_t x, std::int32_t y) {
 
 }  // namespace
 
+CopyArea ClipCopy(const Rect& source_bounds, std::int32_t sx, std::int32_t sy, std::int32_t w,
+                  std::int32_t h, const Rect& target_bounds, std::int32_t dx, std::int32_t dy) {
+  // Clip the destination rectangle to the target, then shrink it further to what the source holds.
+  const Rect to = Intersect({dx, dy, w, h}, target_bounds);
+  if (to.Empty()) return {};
+  const std::int64_t shift_x = std::int64_t{sx} - dx;
+  const std::int64_t shift_y = std::int64_t{sy} - dy;
+  const Rect source_in_target = Intersect({static_cast<std::int32_t>(std::clamp<std::int64_t>(
+                                               source_bounds.x - shift_x, INT32_MIN, INT32_MAX)),
+                                           static_cast<std::int32_t>(std::clamp<std::int64_t>(
+                                               source_bounds.y - shift_y, INT32_MIN, INT32_MAX)),
+                                           source_bounds.width, source_bounds.height},
+                                          to);
+  if (source_in_target.Empty()) return {};
+  return {source_in_target, static_cast<std::int32_t>(source_in_target.x + shift_x),
+          static_cast<std::int32_t>(source_in_target.y + shift_y)};
+}
+
+void CopyRows(const Surface& source, const CopyArea& area, Surface& target, std::int32_t first_row,
+              std::int32_t end_row) {
+  if (first_row >= end_row || area.to.Empty()) return;
+  CopyRows(PixelAt(source, area.sx, area.sy + (first_row - area.to.y)),
+           static_cast<std::size_t>(source.width), PixelAt(target, area.to.x, first_row),
+           static_cast<std::size_t>(target.width), area.to.width, end_row - first_row);
+}
+
 void Copy(const Surface& source, std::int32_t sx, std::int32_t sy, std::int32_t w, std::int32_t h,
           Surface& target, std::int32_t dx, std::int32_t dy) {
   // Nearly every copy lies wholly on both surfaces; it needs no clipping.
@@ -104,22 +135,8 @@ void Copy(const Surface& source, std::int32_t sx, std::int32_t sy, std::int32_t 
              PixelAt(target, dx, dy), static_cast<std::size_t>(target.width), w, h);
     return;
   }
-  // Clip the destination rectangle to the target, then shrink it further to what the source holds.
-  Rect to = Intersect({dx, dy, w, h}, target.Bounds());
-  if (to.Empty()) return;
-  const std::int64_t shift_x = std::int64_t{sx} - dx;
-  const std::int64_t shift_y = std::int64_t{sy} - dy;
-  const Rect source_in_target = Intersect(
-      {static_cast<std::int32_t>(std::clamp<std::int64_t>(-shift_x, INT32_MIN, INT32_MAX)),
-       static_cast<std::int32_t>(std::clamp<std::int64_t>(-shift_y, INT32_MIN, INT32_MAX)),
-       source.width, source.height},
-      to);
-  if (source_in_target.Empty()) return;
-  to = source_in_target;
-  CopyRows(PixelAt(source, static_cast<std::int32_t>(to.x + shift_x),
-                   static_cast<std::int32_t>(to.y + shift_y)),
-           static_cast<std::size_t>(source.width), PixelAt(target, to.x, to.y),
-           static_cast<std::size_t>(target.width), to.width, to.height);
+  const CopyArea area = ClipCopy(source.Bounds(), sx, sy, w, h, target.Bounds(), dx, dy);
+  CopyRows(source, area, target, area.to.y, area.to.y + area.to.height);
 }
 
 void FillBlack(Surface& target, const Rect& area) {

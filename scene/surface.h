@@ -120,6 +120,20 @@ struct Surface {
 void Copy(const Surface& source, std::int32_t sx, std::int32_t sy, std::int32_t w, std::int32_t h,
           Surface& target, std::int32_t dx, std::int32_t dy);
 
+// What such a copy writes: `to` on the target (empty when nothing), taken from (sx, sy) on.
+struct CopyArea {
+  Rect to;
+  std::int32_t sx = 0;
+  std::int32_t sy = 0;
+};
+CopyArea ClipCopy(const Rect& source_bounds, std::int32_t sx, std::int32_t sy, std::int32_t w,
+                  std::int32_t h, const Rect& target_bounds, std::int32_t dx, std::int32_t dy);
+
+// Carries out the rows `first_row` to `end_row` - 1 (target rows, within area.to) of a copy
+// clipped by ClipCopy.
+void CopyRows(const Surface& source, const CopyArea& area, Surface& target, std::int32_t first_row,
+              std::int32_t end_row);
+
 // Sets the part of `area` that lies on `target` to black.
 void FillBlack(Surface& target, const Rect& area);
 

@@ -78,15 +78,26 @@ TEST(AnimationTest, PiecewiseFramesEqualWholeFramesAndReportEveryChange) {
     std::uint32_t seed;
     std::int32_t ticks;
   } cases[] = {
-      {800, 600, 2, 60, 1, 150},   {97, 61, 2, 9999, 2, 40},  // flash slots run out
-      {400, 300, 2, 40, 19, 200},                             // piecewise and whole in turn
-      {20, 40, 2, 300, 3, 40},     {40, 20, 2, 300, 4, 40},   // under one key: never wiped
-      {7, 5, 2, 50, 5, 20},        {0, 0, 2, 50, 6, 5},      {152, 112, 3, 0, 7, 1500},
+      {800, 600, 2, 60, 1, 150},
+      {97, 61, 2, 9999, 2, 40},    // flash slots run out
+      {400, 300, 2, 40, 19, 200},  // piecewise and whole in turn
+      {20, 40, 2, 300, 3, 40},
+      {40, 20, 2, 300, 4, 40},  // under one key: never wiped
+      {7, 5, 2, 50, 5, 20},
+      {0, 0, 2, 50, 6, 5},
+      {152, 112, 3, 0, 7, 1500},
       {85, 43, 3, 0, 8, 3000},      // freezes
       {1920, 1080, 3, 0, 18, 320},  // all 400 slots busy
-      {24, 32, 3, 0, 9, 400},      {23, 200, 3, 0, 10, 20},  {640, 480, 4, 100, 11, 150},
-      {61, 45, 4, 9999, 12, 30},   {24, 24, 4, 40, 13, 30},  {152, 112, 5, 180, 14, 10},
+      {24, 32, 3, 0, 9, 400},
+      {23, 200, 3, 0, 10, 20},
+      {640, 480, 4, 100, 11, 150},
+      {61, 45, 4, 9999, 12, 30},
+      {24, 24, 4, 40, 13, 30},
+      {152, 112, 5, 180, 14, 10},
       {330, 250, 1, 400, 15, 200},
+      // Too many to wipe one by one, too few to wipe whole: the tiles they touched.
+      {640, 480, 4, 2500, 16, 40},
+      {1200, 900, 2, 1500, 17, 30},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message()

@@ -23,8 +23,10 @@ TEST(BackgroundTilesTest, RestoringEqualsCopyingFromTheBackground) {
     std::int32_t dx, dy;
   };
   const Paint paints[] = {
-      {{0, 4, 32, 32}, 0, 0},          // a key on the grid
+      {{0, 4, 32, 32}, 0, 0},          // a key on the grid: four tiles side by side in the atlas
       {{32, 36, 32, 32}, 32, 32},      // another frame of the atlas
+      {{0, 116, 8, 8}, 16, 8},         // a cell in the middle of the key
+      {{0, 4, 32, 32}, 40, 64},        // a key across tiles: none lies side by side
       {{8, 100, 8, 8}, 64, 8},         // a cell
       {{16, 108, 8, 8}, 72, 8},        // and its neighbour
       {{4, 0, 4, 4}, 70, 10},          // a small ball in part of a tile: that tile is read back
@@ -50,8 +52,9 @@ TEST(BackgroundTilesTest, RestoringEqualsCopyingFromTheBackground) {
         Copy(*source, sprite.x, sprite.y, sprite.width, sprite.height, background, p.dx, p.dy);
         tiles.Painted(*source, sprite, p.dx, p.dy);
       }
-      for (const Rect& area : {Rect{0, 0, 101, 83}, Rect{3, 5, 4, 4}, Rect{65, 7, 20, 3},
-                               Rect{90, 60, 40, 40}, Rect{-5, -5, 12, 12}, Rect{66, 39, 1, 1}}) {
+      for (const Rect& area :
+           {Rect{0, 0, 101, 83}, Rect{3, 5, 4, 4}, Rect{65, 7, 20, 3}, Rect{90, 60, 40, 40},
+            Rect{-5, -5, 12, 12}, Rect{66, 39, 1, 1}, Rect{10, 0, 40, 8}, Rect{5, 12, 19, 30}}) {
         Surface expected(101, 83);
         Surface restored(101, 83);
         Copy(background, area.x, area.y, area.width, area.height, expected, area.x, area.y);

@@ -36,11 +36,17 @@ TEST(DamageTest, StaysOnTheSurfaceAndGoesWholeWhenPiecesCostMore) {
   Damage edge(1003, 500);
   EXPECT_EQ(Frame(edge, {{995, -3, 10, 20}, {-50, -50, 10, 10}}), (Rects{{992, 0, 11, 24}}));
   EXPECT_EQ(edge.Previous(), (Rects{{995, 0, 8, 17}}));  // as drawn, on the surface
-  Damage busy(64, 64);  // 4096 pixels: sixteen rectangles cost more than that
+  Damage busy(64, 64);  // 4096 pixels: sixteen pieces cost more than that
   Rects many;
   for (int i = 0; i < 16; ++i)
-    many.push_back({i * 4, i * 4, 1, 1});
+    many.push_back({i % 4 * 16 + 3, i / 4 * 16 + 5, 1, 1});  // one to a tile, none touching
   EXPECT_EQ(Frame(busy, many), (Rects{{0, 0, 64, 64}}));
+  // Too many to restore one by one: the tiles they touched are what the next frame wipes.
+  EXPECT_GT(busy.PreviousCost(), 4096);
+  Rects runs;
+  busy.ForEachPreviousRun([&](const Rect& r) { runs.push_back(r); });
+  ASSERT_EQ(runs.size(), 16u);
+  EXPECT_EQ(runs[5], (Rect{16, 16, 8, 8}));
   EXPECT_EQ(Frame(busy, {}), (Rects{{0, 0, 64, 64}}));  // the wipe of that frame is whole too
   EXPECT_EQ(Frame(busy, {{1, 1, 1, 1}}), (Rects{{0, 0, 8, 8}}));
   Damage empty(0, 0);
