@@ -2,8 +2,12 @@
 # CPU and memory of the full-screen saver under Xvfb at 1920 x 1080, for each scene with 180 and
 # with 9999 balls, next to two hacks of XScreenSaver run with -root on the same server.
 #
-#   bench/saver_cpu.sh [SECONDS]    (default 30 s a run; MARULEX_BIN picks the program,
-#                                    default build/marulex; WARMUP seconds are not counted, 2)
+#   bench/saver_cpu.sh [SECONDS] [OTHER_PROGRAM]
+#
+# SECONDS a run, default 30; WARMUP seconds before each are not counted, default 2. MARULEX_BIN
+# picks the program, default build/marulex. OTHER_PROGRAM, another build of marulex (an older
+# one, say), runs right after the program for each scene, on the same server: the two compare in
+# one run.
 #
 # Saver and X server CPU are (user + system) time over wall time, in % of one core, from /proc.
 # Resident memory is the saver's (or the hack's) VmRSS at the end of its run.
@@ -11,6 +15,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 SECONDS_PER_RUN=${1:-30}
+OTHER=${2:-}
 WARMUP=${WARMUP:-2}
 PROGRAM=${MARULEX_BIN:-build/marulex}
 HACKS_DIR=/usr/libexec/xscreensaver
@@ -18,10 +23,12 @@ HACKS_DIR=/usr/libexec/xscreensaver
 . scripts/packages.sh
 marulex_need xvfb x11-utils
 [ -d "$HACKS_DIR" ] && [ -x "$HACKS_DIR/pacman" ] || marulex_need xscreensaver-data-extra
-if [ ! -x "$PROGRAM" ]; then
-  echo "No $PROGRAM: build it first (scripts/build)." >&2
-  exit 1
-fi
+for program in "$PROGRAM" $OTHER; do
+  if [ ! -x "$program" ]; then
+    echo "No $program: build it first (scripts/build)." >&2
+    exit 1
+  fi
+done
 
 WORK=$(mktemp -d)
 XVFB_PID=""
@@ -30,7 +37,10 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
-cp "$PROGRAM" "$WORK/marulex"
+# Each program in a folder of its own, with its settings file beside it.
+mkdir -p "$WORK/this" "$WORK/other"
+cp "$PROGRAM" "$WORK/this/marulex"
+[ -n "$OTHER" ] && cp "$OTHER" "$WORK/other/marulex"
 mkdir -m 700 "$WORK/runtime"
 
 # An X server of our own on a free display; -noreset keeps it between runs.
@@ -60,7 +70,7 @@ measure() {
   local pid=$!
   sleep "$WARMUP"
   if ! kill -0 "$pid" 2>/dev/null; then
-    printf '%-12s %6s  did not run\n' "$name" "$balls"
+    printf '%-18s %6s  did not run\n' "$name" "$balls"
     return
   fi
   local start_time saver_start x_start
@@ -78,23 +88,30 @@ measure() {
   awk -v n="$name" -v b="$balls" -v s0="$saver_start" -v s1="$saver_end" -v x0="$x_start" \
     -v x1="$x_end" -v t0="$start_time" -v t1="$end_time" -v hz="$TICKS" -v rss="$rss" 'BEGIN {
       wall = t1 - t0
-      printf "%-12s %6s %9.1f %9.1f %9.1f\n", n, b, 100 * (s1 - s0) / hz / wall,
-             100 * (x1 - x0) / hz / wall, rss / 1024
+      saver = 100 * (s1 - s0) / hz / wall
+      x = 100 * (x1 - x0) / hz / wall
+      printf "%-18s %6s %9.1f %9.1f %9.1f %9.1f\n", n, b, saver, x, saver + x, rss / 1024
     }'
 }
 
-settings() {  # scene digit, ball count (high byte first)
-  printf '%s' "$1" >"$WORK/Marulex.ini"
+settings() {  # folder, scene digit, ball count (high byte first)
+  printf '%s' "$2" >"$1/Marulex.ini"
   # shellcheck disable=SC2059
-  printf "$(printf '\\x%02x\\x%02x' $(($2 >> 8)) $(($2 & 255)))" >>"$WORK/Marulex.ini"
+  printf "$(printf '\\x%02x\\x%02x' $(($3 >> 8)) $(($3 & 255)))" >>"$1/Marulex.ini"
 }
 
-echo "Xvfb 1920x1080x24, $SECONDS_PER_RUN s a run after $WARMUP s"
-printf '%-12s %6s %9s %9s %9s\n' scene balls "saver %" "X %" "RSS MiB"
+echo "Xvfb 1920x1080x24, $SECONDS_PER_RUN s a run after $WARMUP s; load $(cut -d' ' -f1-3 /proc/loadavg)"
+[ -n "$OTHER" ] && echo "this: $PROGRAM, other: $OTHER"
+printf '%-18s %6s %9s %9s %9s %9s\n' scene balls "saver %" "X %" "sum %" "RSS MiB"
 for scene in 2:bound-balls 3:corinth 4:turn-balls; do
   for balls in 180 9999; do
-    settings "${scene%%:*}" "$balls"
-    measure "${scene#*:}" "$balls" "$WORK/marulex" /s
+    for which in this other; do
+      [ "$which" = other ] && [ -z "$OTHER" ] && continue
+      settings "$WORK/$which" "${scene%%:*}" "$balls"
+      label=${scene#*:}
+      [ -n "$OTHER" ] && label="$label ($which)"
+      measure "$label" "$balls" "$WORK/$which/marulex" /s
+    done
   done
 done
 for hack in maze pacman; do
