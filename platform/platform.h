@@ -119,8 +119,11 @@ class SaverWindow {
  public:
   virtual ~SaverWindow() = default;
   virtual WindowHandle Handle() const = 0;
-  // Brings these rectangles of the picture to the screen before returning.
+  // Brings these rectangles of the picture to the screen.
   virtual void Present(std::span<const Rect> rectangles) = 0;
+  // Returns once the screen has taken what the last Present() sent from the picture, which may
+  // then change. A window that copies the pixels while presenting has nothing to wait for.
+  virtual void WaitForPresent() {}
 };
 
 // The setup dialog's controls, as its logic sees them. Radio buttons are numbered 1 to 4.

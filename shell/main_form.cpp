@@ -106,6 +106,8 @@ void TMainForm::FormKeyDown(std::int32_t /*key*/) {
 
 void TMainForm::Timer1Timer() {
   if (!animation_) return;
+  // The next frame is composed where the screen may still be reading the last one.
+  if (window_) window_->WaitForPresent();
   animation_->Timer1Timer();
   if (window_) window_->Present(animation_->Changed());
 }

@@ -132,6 +132,7 @@ class QtSaverWindow final : public SaverWindow {
 
   WindowHandle Handle() const override { return widget_->winId(); }
   void Present(std::span<const Rect> rectangles) override { widget_->Present(rectangles); }
+  void WaitForPresent() override { widget_->WaitForPresent(); }
 
  private:
   QtPlatform& platform_;
@@ -368,8 +369,8 @@ void QtPlatform::ApplyCursorAndGrab() {
 std::unique_ptr<PixelMemory> QtPlatform::PictureMemory(std::int32_t width, std::int32_t height) {
   // Shared with the X server, so that the saver window shows it without a copy; in plain memory
   // when asked to (to compare the two ways) and where the server cannot share it.
-  if (qgetenv("MARULEX_PRESENT") == "qt" || AppIfDisplay() == nullptr) return nullptr;
-  return SharedPixels::Create(QtConnection(), width, height);
+  if (qgetenv("MARULEX_PRESENT") == "qt") return nullptr;
+  return SharedPixels::Create(width, height);
 }
 
 std::unique_ptr<SaverWindow> QtPlatform::CreateSaverWindow(const SaverWindowRequest& request,

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QWindow>
 #include <cmath>
+#include <cstdlib>
 
 #include "platform/qt/present_region.h"
 
@@ -36,17 +37,27 @@ void SaverWidget::Present(std::span<const Rect> rectangles) {
     direct_.reset();
     direct_tried_ = false;
   }
+  const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
   if (!direct_tried_ && isVisible()) {
     direct_tried_ = true;
-    const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    direct_ = ShmPresenter::Create(x11 != nullptr ? x11->connection() : nullptr,
-                                   static_cast<xcb_window_t>(winId()), picture);
+    if (x11 != nullptr) direct_ = ShmPresenter::Create(static_cast<xcb_window_t>(winId()), picture);
   }
   if (direct_) {
+    // Qt paints an exposed window over its own connection; what it sent must reach the window
+    // before newer pixels do over ours.
+    if (painted_by_qt_) {
+      painted_by_qt_ = false;
+      xcb_connection_t* qt = x11->connection();
+      std::free(xcb_get_input_focus_reply(qt, xcb_get_input_focus(qt), nullptr));
+    }
     direct_->Put(rectangles);
   } else {
     repaint(present_.Set(few_pieces_.Cover(rectangles, picture.width, picture.height)));
   }
+}
+
+void SaverWidget::WaitForPresent() {
+  if (direct_) direct_->WaitUntilRead();
 }
 
 void SaverWidget::SetGrabWanted(bool wanted) {
@@ -102,6 +113,7 @@ bool SaverWidget::event(QEvent* event) {
 }
 
 void SaverWidget::paintEvent(QPaintEvent* event) {
+  painted_by_qt_ = true;
   QPainter painter(this);
   const QImage& picture = Picture();
   const QRect shown = picture.rect();

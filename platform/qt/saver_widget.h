@@ -25,9 +25,11 @@ class SaverWidget final : public QWidget {
 
   // Starts the ticks.
   void StartTimer(std::int32_t milliseconds);
-  // Shows these rectangles of the picture before returning: straight from the picture's memory
-  // when it is shared with the X server, through Qt's repaint otherwise.
+  // Shows these rectangles of the picture: straight from the picture's memory when it is shared
+  // with the X server, through Qt's repaint (done before returning) otherwise.
   void Present(std::span<const Rect> rectangles);
+  // Returns once the X server has read what the last Present() sent, so the picture may change.
+  void WaitForPresent();
   // While wanted, the window grabs the pointer and the keyboard, retrying at every tick until the
   // X server grants both (it refuses until the window is viewable, or while another client holds
   // a grab).
@@ -53,6 +55,7 @@ class SaverWidget final : public QWidget {
   FewPieces few_pieces_;                  // Qt's repaint costs more per piece than per pixel
   std::unique_ptr<ShmPresenter> direct_;  // presents without Qt's painting, where X allows
   bool direct_tried_ = false;
+  bool painted_by_qt_ = false;  // since the last direct present
   bool grab_wanted_ = false;
   bool keyboard_grabbed_ = false;
   bool pointer_grabbed_ = false;

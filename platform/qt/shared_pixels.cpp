@@ -7,19 +7,18 @@
 
 namespace marulex::qt {
 
-std::unique_ptr<SharedPixels> SharedPixels::Create(xcb_connection_t* connection, std::int32_t width,
-                                                   std::int32_t height) {
+std::unique_ptr<SharedPixels> SharedPixels::Create(std::int32_t width, std::int32_t height) {
   // Requests carry sizes in 16 bits, and a window is at most 32767 pixels across.
-  if (connection == nullptr || width <= 0 || height <= 0 || width > 32767 || height > 32767) {
-    return nullptr;
-  }
+  if (width <= 0 || height <= 0 || width > 32767 || height > 32767) return nullptr;
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  std::unique_ptr<SharedPixels> pixels(new SharedPixels(connection));
+  if (xcb_connection_has_error(connection) != 0) return nullptr;
   const xcb_query_extension_reply_t* shm = xcb_get_extension_data(connection, &xcb_shm_id);
   if (shm == nullptr || !shm->present) return nullptr;
 
   const auto bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
   const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
   if (id < 0) return nullptr;
-  std::unique_ptr<SharedPixels> pixels(new SharedPixels(connection));
   pixels->memory_ = shmat(id, nullptr, 0);
   if (pixels->memory_ == reinterpret_cast<void*>(-1)) {
     pixels->memory_ = nullptr;
@@ -40,10 +39,8 @@ std::unique_ptr<SharedPixels> SharedPixels::Create(xcb_connection_t* connection,
 }
 
 SharedPixels::~SharedPixels() {
-  if (segment_ != 0) {
-    xcb_shm_detach(connection_, segment_);
-    xcb_flush(connection_);
-  }
+  // Closing the connection lets the server go of the segment.
+  xcb_disconnect(connection_);
   if (memory_ != nullptr) shmdt(memory_);
 }
 

@@ -1,5 +1,7 @@
 // Pixel memory that the X server reads too: a System V shared-memory segment attached to the
-// server with MIT-SHM. A picture composed here goes to a window without being copied first.
+// server with MIT-SHM, over a connection of its own. A picture composed here goes to a window
+// without being copied first, and the server's word that it has read a frame comes back on that
+// connection, apart from the toolkit's events.
 #pragma once
 
 #include <xcb/shm.h>
@@ -14,17 +16,17 @@ namespace marulex::qt {
 
 class SharedPixels final : public PixelMemory {
  public:
-  // Room for width x height pixels, or nullptr when the server cannot share memory with us (no
-  // MIT-SHM, or a server on another machine); the picture then lives on the heap.
-  static std::unique_ptr<SharedPixels> Create(xcb_connection_t* connection, std::int32_t width,
-                                              std::int32_t height);
+  // Room for width x height pixels shared with the X server named by $DISPLAY, or nullptr when
+  // there is none or it cannot share memory with us (no MIT-SHM, or a server on another machine);
+  // the picture then lives on the heap.
+  static std::unique_ptr<SharedPixels> Create(std::int32_t width, std::int32_t height);
   ~SharedPixels() override;
   SharedPixels(const SharedPixels&) = delete;
   SharedPixels& operator=(const SharedPixels&) = delete;
 
   Pixel* Data() override { return static_cast<Pixel*>(memory_); }
+  // The connection the segment is attached over, and the segment as the server knows it.
   xcb_connection_t* Connection() const { return connection_; }
-  // The segment as the server knows it.
   xcb_shm_seg_t Segment() const { return segment_; }
 
  private:

@@ -1,6 +1,8 @@
 // Presents a picture that lives in memory shared with the X server (SharedPixels) straight to an
 // X window: the pixels are not copied on our side, and a frame is one request whose clip list
-// holds the changed rectangles, so that the server copies exactly those.
+// holds the changed rectangles, so that the server copies exactly those. The request goes out
+// without waiting; the server says when it has read the picture, and the picture must not change
+// before WaitUntilRead() has returned.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -14,15 +16,11 @@
 
 namespace marulex::qt {
 
-class SharedPixels;
-
 class ShmPresenter {
  public:
-  // nullptr when the picture does not live in memory shared with this connection's server, or
-  // the window lays out pixels otherwise than 0x00RRGGBB in 32 bits; the caller then repaints
-  // through Qt.
-  static std::unique_ptr<ShmPresenter> Create(xcb_connection_t* connection, xcb_window_t window,
-                                              const Surface& picture);
+  // nullptr when the picture does not live in SharedPixels, or the window lays out pixels
+  // otherwise than 0x00RRGGBB in 32 bits; the caller then repaints through Qt.
+  static std::unique_ptr<ShmPresenter> Create(xcb_window_t window, const Surface& picture);
   ~ShmPresenter();
   ShmPresenter(const ShmPresenter&) = delete;
   ShmPresenter& operator=(const ShmPresenter&) = delete;
@@ -30,13 +28,15 @@ class ShmPresenter {
   // Whether this presenter shows `picture`'s pixels.
   bool Shows(const Surface& picture) const;
 
-  // Puts these rectangles of the picture on the window and returns once the server has read
-  // them, so that the picture may change again.
+  // Sends these rectangles of the picture to the window.
   void Put(std::span<const Rect> rectangles);
+  // Returns once the server has read what the last Put() sent: the picture may change then, and
+  // the window shows it.
+  void WaitUntilRead();
 
  private:
   ShmPresenter(xcb_connection_t* connection, xcb_window_t window, const Surface& picture,
-               std::uint8_t depth);
+               std::uint32_t segment, std::uint8_t depth);
 
   xcb_connection_t* connection_;
   xcb_window_t window_;
@@ -45,7 +45,10 @@ class ShmPresenter {
   std::int32_t height_;
   std::uint32_t segment_;
   std::uint8_t depth_;
+  std::uint8_t completion_;  // the event that says a put is read
   std::uint32_t gc_ = 0;
+  bool reading_ = false;   // a put is out whose completion has not come back
+  std::uint32_t put_ = 0;  // its sequence number
   std::vector<xcb_rectangle_t> clip_;
 };
 

@@ -57,7 +57,7 @@ class ShmPresentTest : public ::testing::Test {
 
   // A picture in memory shared with the server.
   Surface SharedPicture() {
-    return Surface(kWidth, kHeight, SharedPixels::Create(connection_, kWidth, kHeight));
+    return Surface(kWidth, kHeight, SharedPixels::Create(kWidth, kHeight));
   }
 
   static constexpr std::int32_t kWidth = 203;
@@ -69,7 +69,7 @@ class ShmPresentTest : public ::testing::Test {
 TEST_F(ShmPresentTest, PutsExactlyTheGivenRectanglesOfThePicture) {
   Surface picture = SharedPicture();
   ASSERT_NE(picture.pixels.Memory(), nullptr);
-  const auto presenter = ShmPresenter::Create(connection_, window_, picture);
+  const auto presenter = ShmPresenter::Create(window_, picture);
   ASSERT_NE(presenter, nullptr);
   Surface first(kWidth, kHeight);
   Surface second(kWidth, kHeight);
@@ -82,6 +82,7 @@ TEST_F(ShmPresentTest, PutsExactlyTheGivenRectanglesOfThePicture) {
   const Rect whole{0, 0, kWidth, kHeight};
   Copy(first, 0, 0, kWidth, kHeight, picture, 0, 0);
   presenter->Put(std::span(&whole, 1));
+  presenter->WaitUntilRead();
   ASSERT_EQ(Shown(), first);
   // The whole picture changes, but only the pieces are put: banded ones, then overlapping and
   // unsorted ones, some reaching past the window.
@@ -91,22 +92,23 @@ TEST_F(ShmPresentTest, PutsExactlyTheGivenRectanglesOfThePicture) {
   Surface expected = first;
   for (const std::vector<Rect>* pieces : {&banded, &loose}) {
     presenter->Put(*pieces);
+    presenter->WaitUntilRead();
     for (const Rect& piece : *pieces)
       Copy(second, piece.x, piece.y, piece.width, piece.height, expected, piece.x, piece.y);
     ASSERT_EQ(Shown(), expected);
   }
   presenter->Put({});
+  presenter->WaitUntilRead();
   ASSERT_EQ(Shown(), expected);
 }
 
 TEST_F(ShmPresentTest, OnlyAPictureInSharedMemoryIsPresentedThisWay) {
   const Surface on_the_heap(kWidth, kHeight);
-  EXPECT_EQ(ShmPresenter::Create(connection_, window_, on_the_heap), nullptr);
-  EXPECT_EQ(SharedPixels::Create(connection_, 0, kHeight), nullptr);
-  EXPECT_EQ(SharedPixels::Create(connection_, 40000, 1), nullptr);
-  EXPECT_EQ(SharedPixels::Create(nullptr, kWidth, kHeight), nullptr);
+  EXPECT_EQ(ShmPresenter::Create(window_, on_the_heap), nullptr);
+  EXPECT_EQ(SharedPixels::Create(0, kHeight), nullptr);
+  EXPECT_EQ(SharedPixels::Create(40000, 1), nullptr);
   const Surface picture = SharedPicture();
-  const auto presenter = ShmPresenter::Create(connection_, window_, picture);
+  const auto presenter = ShmPresenter::Create(window_, picture);
   ASSERT_NE(presenter, nullptr);
   EXPECT_TRUE(presenter->Shows(picture));
   EXPECT_FALSE(presenter->Shows(on_the_heap));
@@ -119,15 +121,17 @@ TEST_F(ShmPresentTest, TheWindowShowsEveryFrameOfTheAnimation) {
   for (const std::int32_t mode : {2, 3, 4}) {
     SCOPED_TRACE(::testing::Message() << "mode " << mode);
     Animation animation(kWidth, kHeight, mode, 300, 11, atlas, Composition::kDirty,
-                        SharedPixels::Create(connection_, kWidth, kHeight));
+                        SharedPixels::Create(kWidth, kHeight));
     Animation reference(kWidth, kHeight, mode, 300, 11, atlas, Composition::kFull);
-    const auto presenter = ShmPresenter::Create(connection_, window_, animation.Image1());
+    const auto presenter = ShmPresenter::Create(window_, animation.Image1());
     ASSERT_NE(presenter, nullptr);
     for (int tick = 0; tick < 120; ++tick) {
+      presenter->WaitUntilRead();
       animation.Timer1Timer();
       reference.Timer1Timer();
       presenter->Put(animation.Changed());
       if (tick % 7 == 0 || tick >= 110) {
+        presenter->WaitUntilRead();
         ASSERT_EQ(Shown(), reference.Image1()) << "tick " << tick;
       }
     }
