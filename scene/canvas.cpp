@@ -53,9 +53,26 @@ void Canvas::BeginFrame(std::int32_t grid_width, std::int32_t grid_height) {
 }
 
 void Canvas::DrawSprite(const Rect& sprite, std::int32_t dx, std::int32_t dy) {
-  Copy(atlas_, sprite.x, sprite.y, sprite.width, sprite.height, image1_, dx, dy);
+  const Rect to{dx, dy, sprite.width, sprite.height};
+  // A sprite of the atlas that lands wholly on Image1, as nearly all do, is copied and marked
+  // without any clipping.
+  if (sprite.x >= 0 && sprite.y >= 0 && dx >= 0 && dy >= 0 && sprite.width > 0 &&
+      sprite.height > 0 && sprite.width <= atlas_.width - sprite.x &&
+      sprite.height <= atlas_.height - sprite.y && sprite.width <= image1_.width - dx &&
+      sprite.height <= image1_.height - dy) {
+    const auto from_stride = static_cast<std::size_t>(atlas_.width);
+    const auto to_stride = static_cast<std::size_t>(image1_.width);
+    CopyRows(atlas_.pixels.data() + static_cast<std::size_t>(sprite.y) * from_stride +
+                 static_cast<std::size_t>(sprite.x),
+             from_stride,
+             image1_.pixels.data() + static_cast<std::size_t>(dy) * to_stride +
+                 static_cast<std::size_t>(dx),
+             to_stride, sprite.width, sprite.height);
+  } else {
+    Copy(atlas_, sprite.x, sprite.y, sprite.width, sprite.height, image1_, dx, dy);
+  }
   if (composition_ == Composition::kFull) return;  // every frame is new everywhere
-  damage_.Add({dx, dy, sprite.width, sprite.height});
+  damage_.Add(to);
 }
 
 void Canvas::EndFrame() {

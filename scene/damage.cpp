@@ -17,13 +17,6 @@ std::size_t WordsFor(std::int32_t bits) {
   return (static_cast<std::size_t>(bits) + 63) / 64;
 }
 
-// Bits first to last (inclusive, both within one 64-bit word).
-std::uint64_t Bits(unsigned first, unsigned last) {
-  const std::uint64_t upto_last =
-      last == 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (last + 1)) - 1;
-  return upto_last & ~((std::uint64_t{1} << first) - 1);
-}
-
 }  // namespace
 
 Damage::Damage(std::int32_t width, std::int32_t height)
@@ -41,37 +34,27 @@ Damage::Damage(std::int32_t width, std::int32_t height)
   }
 }
 
-void Damage::Add(const Rect& area) {
-  Rect on = area;
-  // Nearly every rectangle lies wholly on the surface.
-  if (area.x < 0 || area.y < 0 || area.width <= 0 || area.height <= 0 ||
-      area.width > width_ - area.x || area.height > height_ - area.y) {
-    on = Intersect(area, {0, 0, width_, height_});
-    if (on.Empty()) return;
-  }
-  // Past the cost of the whole, the rectangles are no longer worth keeping; the tiles still are.
-  if (now_.cost <= whole_cost_) {
-    now_.cost += kRectCost + std::int64_t{on.width} * on.height;
-    if (now_.cost <= whole_cost_) now_.drawn.push_back(on);
-  }
-  const auto first_column = static_cast<unsigned>(on.x) >> kShift;
-  const auto last_column = static_cast<unsigned>(on.x + on.width - 1) >> kShift;
-  const auto first_row = static_cast<unsigned>(on.y) >> kShift;
-  const auto last_row = static_cast<unsigned>(on.y + on.height - 1) >> kShift;
+void Damage::AddClipped(const Rect& area) {
+  const Rect on = Intersect(area, {0, 0, width_, height_});
+  if (!on.Empty()) AddOnSurface(on);
+}
+
+void Damage::KeepRect(const Rect& on) {
+  now_.cost += kRectCost + std::int64_t{on.width} * on.height;
+  if (now_.cost <= whole_cost_) now_.drawn.push_back(on);
+}
+
+void Damage::MarkAcrossWords(unsigned first_column, unsigned last_column, unsigned first_row,
+                             unsigned last_row) {
   const unsigned first_word = first_column / 64;
   const unsigned last_word = last_column / 64;
   for (unsigned row = first_row; row <= last_row; ++row) {
     now_.rows[row / 64] |= std::uint64_t{1} << (row % 64);
     std::uint64_t* words = &now_.tiles[row * words_per_row_];
-    // A sprite is at most a few tiles wide, so nearly always within one word.
-    if (first_word == last_word) {
-      words[first_word] |= Bits(first_column % 64, last_column % 64);
-      continue;
-    }
     for (unsigned word = first_word; word <= last_word; ++word) {
       const unsigned first_bit = word == first_word ? first_column % 64 : 0;
       const unsigned last_bit = word == last_word ? last_column % 64 : 63;
-      words[word] |= Bits(first_bit, last_bit);
+      words[word] |= BitsFromTo(first_bit, last_bit);
     }
   }
 }

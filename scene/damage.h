@@ -22,7 +22,15 @@ class Damage {
   // The whole surface changed in this frame.
   void AddAll() { all_ = true; }
   // This frame drew over `area` (the part on the surface counts).
-  void Add(const Rect& area);
+  void Add(const Rect& area) {
+    // Nearly every rectangle lies wholly on the surface.
+    if (area.x >= 0 && area.y >= 0 && area.width > 0 && area.height > 0 &&
+        area.width <= width_ - area.x && area.height <= height_ - area.y) {
+      AddOnSurface(area);
+    } else {
+      AddClipped(area);
+    }
+  }
   // Ends the frame: Rects() then covers what this frame and the one before it drew, and the
   // marks of this frame become the previous frame's.
   void Finish();
@@ -62,6 +70,34 @@ class Damage {
     std::int64_t cost = 0;
     std::int64_t tile_count = 0;  // marked tiles, counted when the frame ends
   };
+
+  void AddClipped(const Rect& area);
+  // Add() of a rectangle that lies wholly on the surface.
+  void AddOnSurface(const Rect& on) {
+    // Past the cost of the whole, the rectangles are no longer worth keeping; the tiles still are.
+    if (now_.cost <= whole_cost_) KeepRect(on);
+    const auto first_column = static_cast<unsigned>(on.x) / kTile;
+    const auto last_column = static_cast<unsigned>(on.x + on.width - 1) / kTile;
+    const auto first_row = static_cast<unsigned>(on.y) / kTile;
+    const auto last_row = static_cast<unsigned>(on.y + on.height - 1) / kTile;
+    // A sprite is at most a few tiles wide and high, so nearly always within one word.
+    if (first_column / 64 != last_column / 64 || first_row / 64 != last_row / 64) {
+      MarkAcrossWords(first_column, last_column, first_row, last_row);
+      return;
+    }
+    now_.rows[first_row / 64] |= BitsFromTo(first_row % 64, last_row % 64);
+    const std::uint64_t columns = BitsFromTo(first_column % 64, last_column % 64);
+    std::uint64_t* word = &now_.tiles[first_row * words_per_row_ + first_column / 64];
+    for (unsigned row = first_row; row <= last_row; ++row, word += words_per_row_)
+      *word |= columns;
+  }
+  void KeepRect(const Rect& on);
+  void MarkAcrossWords(unsigned first_column, unsigned last_column, unsigned first_row,
+                       unsigned last_row);
+  // Bits first to last (inclusive, both within one 64-bit word).
+  static std::uint64_t BitsFromTo(unsigned first, unsigned last) {
+    return (~std::uint64_t{0} >> (63 - last)) & (~std::uint64_t{0} << first);
+  }
 
   // Visits the runs of tiles marked in `a` or `b`, row by row.
   template <typename Visit>

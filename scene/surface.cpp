@@ -62,32 +62,6 @@ Surface::Surface(std::int32_t w, std::int32_t h, std::unique_ptr<PixelMemory> me
 
 namespace {
 
-// Sprites are 4, 8 or 32 pixels wide; a row of a known width copies without a library call.
-template <std::size_t kWidth>
-void CopyRowsOf(const Pixel* from, std::size_t from_stride, Pixel* to, std::size_t to_stride,
-                std::int32_t h) {
-  for (std::int32_t row = 0; row < h; ++row, from += from_stride, to += to_stride)
-    std::memcpy(to, from, kWidth * sizeof(Pixel));
-}
-
-inline void CopyRows(const Pixel* from, std::size_t from_stride, Pixel* to, std::size_t to_stride,
-                     std::int32_t w, std::int32_t h) {
-  switch (w) {
-    case 4:
-      return CopyRowsOf<4>(from, from_stride, to, to_stride, h);
-    case 8:
-      return CopyRowsOf<8>(from, from_stride, to, to_stride, h);
-    case 32:
-      return CopyRowsOf<32>(from, from_stride, to, to_stride, h);
-    default: {
-      const auto bytes = static_cast<std::size_t>(w) * sizeof(Pixel);
-      for (std::int32_t row = 0; row < h; ++row, from += from_stride, to += to_stride)
-        std::memmove(to, from, bytes);
-      return;
-    }
-  }
-}
-
 Pixel* PixelAt(Surface& s, std::int32_t x, std::int32_t y) {
   return s.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(s.width) +
          static_cast<std::size_t>(x);
@@ -126,15 +100,8 @@ void CopyRows(const Surface& source, const CopyArea& area, Surface& target, std:
            static_cast<std::size_t>(target.width), area.to.width, end_row - first_row);
 }
 
-void Copy(const Surface& source, std::int32_t sx, std::int32_t sy, std::int32_t w, std::int32_t h,
-          Surface& target, std::int32_t dx, std::int32_t dy) {
-  // Nearly every copy lies wholly on both surfaces; it needs no clipping.
-  if (w > 0 && h > 0 && sx >= 0 && sy >= 0 && dx >= 0 && dy >= 0 && w <= source.width - sx &&
-      h <= source.height - sy && w <= target.width - dx && h <= target.height - dy) {
-    CopyRows(PixelAt(source, sx, sy), static_cast<std::size_t>(source.width),
-             PixelAt(target, dx, dy), static_cast<std::size_t>(target.width), w, h);
-    return;
-  }
+void CopyClipped(const Surface& source, std::int32_t sx, std::int32_t sy, std::int32_t w,
+                 std::int32_t h, Surface& target, std::int32_t dx, std::int32_t dy) {
   const CopyArea area = ClipCopy(source.Bounds(), sx, sy, w, h, target.Bounds(), dx, dy);
   CopyRows(source, area, target, area.to.y, area.to.y + area.to.height);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -115,10 +116,55 @@ struct Surface {
   friend bool operator==(const Surface&, const Surface&) = default;
 };
 
+// Copies h rows of w pixels, `from` and `to` advancing by their strides; sprites are 4, 8 or 32
+// pixels wide, and a row of a known width copies without a library call.
+template <std::size_t kWidth>
+inline void CopyRowsOf(const Pixel* from, std::size_t from_stride, Pixel* to, std::size_t to_stride,
+                       std::int32_t h) {
+  for (std::int32_t row = 0; row < h; ++row, from += from_stride, to += to_stride)
+    std::memcpy(to, from, kWidth * sizeof(Pixel));
+}
+inline void CopyRows(const Pixel* from, std::size_t from_stride, Pixel* to, std::size_t to_stride,
+                     std::int32_t w, std::int32_t h) {
+  switch (w) {
+    case 4:
+      return CopyRowsOf<4>(from, from_stride, to, to_stride, h);
+    case 8:
+      return CopyRowsOf<8>(from, from_stride, to, to_stride, h);
+    case 32:
+      return CopyRowsOf<32>(from, from_stride, to, to_stride, h);
+    default: {
+      const auto bytes = static_cast<std::size_t>(w) * sizeof(Pixel);
+      for (std::int32_t row = 0; row < h; ++row, from += from_stride, to += to_stride)
+        std::memmove(to, from, bytes);
+      return;
+    }
+  }
+}
+
+// Copy() of a rectangle that reaches past either surface.
+void CopyClipped(const Surface& source, std::int32_t sx, std::int32_t sy, std::int32_t w,
+                 std::int32_t h, Surface& target, std::int32_t dx, std::int32_t dy);
+
 // Copies the w x h rectangle at (sx, sy) of `source` to (dx, dy) of `target`, opaque and unscaled.
 // Pixels that would come from outside `source` or land outside `target` are dropped.
-void Copy(const Surface& source, std::int32_t sx, std::int32_t sy, std::int32_t w, std::int32_t h,
-          Surface& target, std::int32_t dx, std::int32_t dy);
+inline void Copy(const Surface& source, std::int32_t sx, std::int32_t sy, std::int32_t w,
+                 std::int32_t h, Surface& target, std::int32_t dx, std::int32_t dy) {
+  // Nearly every copy lies wholly on both surfaces; it needs no clipping.
+  if (w > 0 && h > 0 && sx >= 0 && sy >= 0 && dx >= 0 && dy >= 0 && w <= source.width - sx &&
+      h <= source.height - sy && w <= target.width - dx && h <= target.height - dy) {
+    const auto from_stride = static_cast<std::size_t>(source.width);
+    const auto to_stride = static_cast<std::size_t>(target.width);
+    CopyRows(source.pixels.data() + static_cast<std::size_t>(sy) * from_stride +
+                 static_cast<std::size_t>(sx),
+             from_stride,
+             target.pixels.data() + static_cast<std::size_t>(dy) * to_stride +
+                 static_cast<std::size_t>(dx),
+             to_stride, w, h);
+    return;
+  }
+  CopyClipped(source, sx, sy, w, h, target, dx, dy);
+}
 
 // What such a copy writes: `to` on the target (empty when nothing), taken from (sx, sy) on.
 struct CopyArea {
