@@ -40,11 +40,11 @@ void Canvas::BeginFrame(std::int32_t grid_width, std::int32_t grid_height) {
   // they are few, else the runs of tiles they touched, unless these cover so much of the grid
   // that writing all of it front to back costs less than jumping from run to run.
   const std::int64_t grid_area = std::int64_t{grid_.width} * grid_.height;
-  if (whole || 2 * damage_.PreviousTiles() * Damage::kTile * Damage::kTile > grid_area) {
-    background_.Restore(grid_, atlas_, image3_, image1_);
-  } else if (damage_.PreviousCost() <= grid_area) {
+  if (!whole && damage_.PreviousCost() <= grid_area) {
     for (const Rect& drawn : damage_.Previous())
       background_.Restore(Intersect(drawn, grid_), atlas_, image3_, image1_);
+  } else if (whole || 2 * damage_.PreviousTiles() * Damage::kTile * Damage::kTile > grid_area) {
+    background_.Restore(grid_, atlas_, image3_, image1_);
   } else {
     damage_.ForEachPreviousRun([&](const Rect& run) {
       background_.Restore(Intersect(run, grid_), atlas_, image3_, image1_);

@@ -97,6 +97,18 @@ void Damage::CoverWithRuns() {
   end_row();
 }
 
+std::int64_t Damage::PreviousTiles() const {
+  std::int64_t count = 0;
+  for (std::size_t row_word = 0; row_word < last_.rows.size(); ++row_word) {
+    for (std::uint64_t rows = last_.rows[row_word]; rows != 0; rows &= rows - 1) {
+      const std::size_t row = row_word * 64 + static_cast<std::size_t>(std::countr_zero(rows));
+      for (std::size_t w = 0; w < words_per_row_; ++w)
+        count += std::popcount(last_.tiles[row * words_per_row_ + w]);
+    }
+  }
+  return count;
+}
+
 void Damage::Finish() {
   rects_.clear();
   if (!all_) CoverWithRuns();
@@ -106,14 +118,6 @@ void Damage::Finish() {
   if (all_ || cost > whole_cost_) {
     rects_.clear();
     if (width_ > 0 && height_ > 0) rects_.push_back({0, 0, width_, height_});
-  }
-  now_.tile_count = 0;
-  for (std::size_t row_word = 0; row_word < now_.rows.size(); ++row_word) {
-    for (std::uint64_t rows = now_.rows[row_word]; rows != 0; rows &= rows - 1) {
-      const std::size_t row = row_word * 64 + static_cast<std::size_t>(std::countr_zero(rows));
-      for (std::size_t w = 0; w < words_per_row_; ++w)
-        now_.tile_count += std::popcount(now_.tiles[row * words_per_row_ + w]);
-    }
   }
   // The older frame's marks are spent; this frame's become the previous frame's.
   for (std::size_t row_word = 0; row_word < last_.rows.size(); ++row_word) {

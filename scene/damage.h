@@ -54,7 +54,7 @@ class Damage {
   // overlap.
   const std::vector<Rect>& Previous() const { return last_.drawn; }
   // How many tiles the previous frame drew on.
-  std::int64_t PreviousTiles() const { return last_.tile_count; }
+  std::int64_t PreviousTiles() const;
   // Calls visit(rect) with rectangles of whole tiles (clipped to the surface), row by row, that
   // together cover what the previous frame drew over.
   template <typename Visit>
@@ -68,7 +68,6 @@ class Damage {
     std::vector<std::uint64_t> rows;   // one bit per tile row holding a marked tile
     std::vector<Rect> drawn;           // as added, until the cost passes the whole
     std::int64_t cost = 0;
-    std::int64_t tile_count = 0;  // marked tiles, counted when the frame ends
   };
 
   void AddClipped(const Rect& area);
