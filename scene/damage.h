@@ -1,8 +1,9 @@
 // Which parts of a surface a frame drew over: the rectangles themselves, and marks on a grid of
 // 8 x 8 tiles. A frame of this program changes what it draws and what the frame before it drew
 // (wiped back to the background), so it presents the union of the last two frames' marks, and it
-// wipes exactly the rectangles the previous frame drew. Any number of overlapping sprites collapse
-// into a short list of rectangles, and the cost follows the sprites, not the size of the surface.
+// wipes what the previous frame drew: its rectangles while they are few, else its tiles. Any
+// number of overlapping sprites collapse into a short list of rectangles, and the cost follows
+// the sprites, not the size of the surface.
 #pragma once
 
 #include <bit>
