@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "settings/opt_dialog.h"
+#include "shell/opt_dialog.h"
 #include "shell/application.h"
 #include "shell/command_line.h"
 #include "shell/main_form.h"

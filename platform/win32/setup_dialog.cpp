@@ -17,30 +17,11 @@ constexpr int kFirstControlId = 100;
 constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kDialogExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
 
-int ControlId(const DialogControl& control) {
-  return kFirstControlId + static_cast<int>(&control - kOptDialogControls.data());
-}
-
-bool IsControl(const DialogControl& control, const char* name) {
-  return std::strcmp(control.name, name) == 0;
-}
-
-// The dialog manager walks the children in z-order, which is the order they are made in: first
-// the controls that take no focus, then the others by their tab order.
-std::vector<const DialogControl*> CreationOrder() {
-  std::vector<const DialogControl*> order;
-  for (const DialogControl& control : kOptDialogControls)
-    order.push_back(&control);
-  std::stable_sort(order.begin(), order.end(), [](const DialogControl* a, const DialogControl* b) {
-    return a->tab_order < b->tab_order;
-  });
-  return order;
-}
-
 }  // namespace
 
-Win32SetupDialog::Win32SetupDialog(Win32Platform& platform, SetupDialogEvents& events)
-    : platform_(platform), events_(events) {
+Win32SetupDialog::Win32SetupDialog(Win32Platform& platform, const DialogLayout& layout,
+                                   SetupDialogEvents& events)
+    : platform_(platform), layout_(layout), events_(events) {
   WNDCLASSEXW window_class{};
   window_class.cbSize = sizeof window_class;
   if (!GetClassInfoExW(platform_.Instance(), kDialogClass, &window_class)) {
@@ -58,31 +39,32 @@ Win32SetupDialog::Win32SetupDialog(Win32Platform& platform, SetupDialogEvents& e
 
   // The layout is in pixels at 96 dots per inch; the program declares no awareness of other
   // resolutions, so the system scales the whole window where the screen has more.
-  RECT frame{0, 0, kOptDialogClientWidth, kOptDialogClientHeight};
+  const Rect client = ClientBox(layout_, dpi_);
+  RECT frame{0, 0, client.width, client.height};
   AdjustWindowRectEx(&frame, kDialogStyle, FALSE, kDialogExStyle);
-  const int width = frame.right - frame.left;
-  const int height = frame.bottom - frame.top;
-  const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
-  const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-  window_ = CreateWindowExW(kDialogExStyle, kDialogClass, Widen(kOptDialogCaption).c_str(),
-                            kDialogStyle, left, top, width, height, platform_.ApplicationWindow(),
-                            nullptr, platform_.Instance(), this);
+  const Rect place = CentredIn({0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)},
+                               frame.right - frame.left, frame.bottom - frame.top);
+  window_ = CreateWindowExW(kDialogExStyle, kDialogClass, Widen(layout_.caption).c_str(),
+                            kDialogStyle, place.x, place.y, place.width, place.height,
+                            platform_.ApplicationWindow(), nullptr, platform_.Instance(), this);
   if (!window_) throw Exception(kWindowCreationError);
   SendMessageW(window_, WM_SETICON, ICON_BIG,
                reinterpret_cast<LPARAM>(platform_.Icon(GetSystemMetrics(SM_CXICON))));
   SendMessageW(window_, WM_SETICON, ICON_SMALL,
                reinterpret_cast<LPARAM>(platform_.Icon(GetSystemMetrics(SM_CXSMICON))));
 
-  // The radio buttons form one group from the first to the last in tab order. A control between
-  // them (CANCEL) must not start a group, or it would cut the radio buttons after it off.
-  const std::vector<const DialogControl*> order = CreationOrder();
-  const auto is_radio = [](const DialogControl* c) { return c->kind == ControlKind::kRadioButton; };
+  // The radio buttons form one group from the first to the last in creation order. A control
+  // between them (CANCEL) must not start a group, or it would cut the radio buttons after it off.
+  const std::vector<std::size_t> order = CreationOrder(layout_.controls);
+  const auto is_radio = [&](std::size_t index) {
+    return layout_.controls[index].kind == ControlKind::kRadioButton;
+  };
   const auto first_radio = std::find_if(order.begin(), order.end(), is_radio);
   const auto after_radios = std::find_if(order.rbegin(), order.rend(), is_radio).base();
   try {
-    for (auto control = order.begin(); control != order.end(); ++control) {
-      const bool inside_radio_group = control > first_radio && control < after_radios;
-      MakeControl(**control, !inside_radio_group);
+    for (auto index = order.begin(); index != order.end(); ++index) {
+      const bool inside_radio_group = index > first_radio && index < after_radios;
+      MakeControl(*index, !inside_radio_group);
     }
   } catch (...) {
     Release();
@@ -112,25 +94,26 @@ HFONT Win32SetupDialog::Font(const ControlFont& font) {
     }
   }
   // A negative height asks for the character height, without the internal leading.
-  HFONT handle = CreateFontW(-font.pixel_height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                             font.shift_jis ? SHIFTJIS_CHARSET : ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                             Widen(font.face).c_str());
+  HFONT handle = CreateFontW(-ScaleForDpi(font.pixel_height, dpi_), 0, 0, 0, FW_NORMAL, FALSE,
+                             FALSE, FALSE, font.shift_jis ? SHIFTJIS_CHARSET : ANSI_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                             DEFAULT_PITCH | FF_DONTCARE, Widen(font.face).c_str());
   fonts_.push_back({font, handle});
   return handle;
 }
 
-int Win32SetupDialog::TextWidth(HFONT font, const std::wstring& text) const {
+SIZE Win32SetupDialog::TextExtent(HFONT font, const std::wstring& text) const {
   HDC dc = GetDC(window_);
   const HGDIOBJ old_font = SelectObject(dc, font);
   SIZE extent{};
   GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
   SelectObject(dc, old_font);
   ReleaseDC(window_, dc);
-  return extent.cx;
+  return extent;
 }
 
-void Win32SetupDialog::MakeControl(const DialogControl& control, bool starts_group) {
+void Win32SetupDialog::MakeControl(std::size_t index, bool starts_group) {
+  const DialogControl& control = layout_.controls[index];
   const wchar_t* window_class = L"STATIC";
   DWORD style = WS_CHILD | WS_VISIBLE;
   DWORD ex_style = 0;
@@ -160,12 +143,11 @@ void Win32SetupDialog::MakeControl(const DialogControl& control, bool starts_gro
 
   const std::wstring text = Widen(control.text);
   const HFONT font = Font(control.font);
-  int width = control.width;
-  // A label is one line that grows to fit its text rather than clip it.
-  if (control.kind == ControlKind::kLabel) width = std::max(width, TextWidth(font, text));
+  const SIZE extent = TextExtent(font, text);
+  const Rect box = ControlBox(control, dpi_, extent.cx, 0);
   HWND made = CreateWindowExW(
-      ex_style, window_class, text.c_str(), style, control.left, control.top, width, control.height,
-      window_, reinterpret_cast<HMENU>(static_cast<std::intptr_t>(ControlId(control))),
+      ex_style, window_class, text.c_str(), style, box.x, box.y, box.width, box.height, window_,
+      reinterpret_cast<HMENU>(static_cast<std::intptr_t>(kFirstControlId + index)),
       platform_.Instance(), nullptr);
   if (!made) throw Exception(kWindowCreationError);
   SendMessageW(made, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
@@ -174,7 +156,7 @@ void Win32SetupDialog::MakeControl(const DialogControl& control, bool starts_gro
       // Setting the icon shrinks the control to the icon; the layout's size stands, with the
       // icon at its top left.
       SendMessageW(made, STM_SETICON, reinterpret_cast<WPARAM>(platform_.Icon(32)), 0);
-      SetWindowPos(made, nullptr, control.left, control.top, control.width, control.height,
+      SetWindowPos(made, nullptr, box.x, box.y, box.width, box.height,
                    SWP_NOZORDER | SWP_NOACTIVATE);
       break;
     case ControlKind::kRadioButton:
@@ -255,14 +237,14 @@ LRESULT CALLBACK Win32SetupDialog::Procedure(HWND window, UINT message, WPARAM w
 
 bool Win32SetupDialog::Receive(UINT message, WPARAM wparam) {
   switch (message) {
-    case WM_COMMAND:
+    case WM_COMMAND: {
       if (HIWORD(wparam) != BN_CLICKED) return false;
-      for (const DialogControl& control : kOptDialogControls) {
-        if (ControlId(control) != LOWORD(wparam)) continue;
-        if (IsControl(control, "Button1")) events_.OkClicked();
-        if (IsControl(control, "Button2")) events_.CancelClicked();
+      const int index = LOWORD(wparam) - kFirstControlId;
+      if (index >= 0 && static_cast<std::size_t>(index) < layout_.controls.size()) {
+        events_.ButtonClicked(static_cast<std::size_t>(index));
       }
       return true;
+    }
     case WM_CLOSE:
       // The close box closes the dialog and nothing else.
       Close();

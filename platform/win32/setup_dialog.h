@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dialog_layout.h"
 #include "platform/platform.h"
-#include "settings/opt_dialog_layout.h"
 
 namespace marulex::win32 {
 
@@ -18,7 +18,7 @@ class Win32Platform;
 class Win32SetupDialog final : public SetupDialogWindow {
  public:
   // Makes the dialog and its controls, hidden. Throws Exception when it cannot be made.
-  Win32SetupDialog(Win32Platform& platform, SetupDialogEvents& events);
+  Win32SetupDialog(Win32Platform& platform, const DialogLayout& layout, SetupDialogEvents& events);
   ~Win32SetupDialog() override;
 
   Win32SetupDialog(const Win32SetupDialog&) = delete;
@@ -35,14 +35,17 @@ class Win32SetupDialog final : public SetupDialogWindow {
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   // True when the message is handled here; the rest goes to the dialog manager.
   bool Receive(UINT message, WPARAM wparam);
-  void MakeControl(const DialogControl& control, bool starts_group);
+  // Makes the control at this index of the layout.
+  void MakeControl(std::size_t index, bool starts_group);
   HFONT Font(const ControlFont& font);
-  int TextWidth(HFONT font, const std::wstring& text) const;
+  SIZE TextExtent(HFONT font, const std::wstring& text) const;
   // Destroys the window and its fonts.
   void Release();
 
   Win32Platform& platform_;
+  const DialogLayout& layout_;
   SetupDialogEvents& events_;
+  std::int32_t dpi_ = kLayoutDpi;
   HWND window_ = nullptr;
   HWND edit_ = nullptr;
   std::array<HWND, 5> radios_{};  // by radio number, 1 to 4

@@ -221,8 +221,9 @@ std::unique_ptr<SaverWindow> Win32Platform::CreateSaverWindow(const SaverWindowR
   return std::make_unique<Win32SaverWindow>(*this, request, events);
 }
 
-std::unique_ptr<SetupDialogWindow> Win32Platform::CreateSetupDialog(SetupDialogEvents& events) {
-  return std::make_unique<Win32SetupDialog>(*this, events);
+std::unique_ptr<SetupDialogWindow> Win32Platform::CreateSetupDialog(const DialogLayout& layout,
+                                                                    SetupDialogEvents& events) {
+  return std::make_unique<Win32SetupDialog>(*this, layout, events);
 }
 
 void Win32Platform::SetSaverEvents(SaverWindowEvents* events, HWND window) {
