@@ -97,13 +97,18 @@ class WineSession:
             # A server that stays until the session ends: one that lingers only seconds after the
             # last process can be on its way out just as the next step starts a program.
             (self.root / "prefix").mkdir()
-            subprocess.run(["wineserver", "-p"], env=self.env, check=True, timeout=PATIENCE,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            subprocess.run(["wineboot", "-i"], env=self.env, check=True, timeout=300,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self._prepare(["wineserver", "-p"])
+            self._prepare(["wineboot", "-i"])
         except BaseException:
             self.close()
             raise
+
+    def _prepare(self, command):
+        """Runs a step of making the prefix; fails with what it wrote when it fails."""
+        done = subprocess.run(command, env=self.env, capture_output=True, timeout=300)
+        if done.returncode != 0:
+            raise RuntimeError(f"{command} failed with {done.returncode}: "
+                               f"{(done.stdout + done.stderr).decode(errors='replace')}")
 
     def _start_xvfb(self):
         read_end, write_end = os.pipe()
