@@ -104,11 +104,15 @@ class WineSession:
             raise
 
     def _prepare(self, command):
-        """Runs a step of making the prefix; fails with what it wrote when it fails."""
-        done = subprocess.run(command, env=self.env, capture_output=True, timeout=300)
-        if done.returncode != 0:
-            raise RuntimeError(f"{command} failed with {done.returncode}: "
-                               f"{(done.stdout + done.stderr).decode(errors='replace')}")
+        """Runs a step of making the prefix; fails with what it wrote when it fails. Into a file,
+        not a pipe: the server stays in the background and would hold a pipe open."""
+        log = self.root / "prepare.txt"
+        with open(log, "ab") as output:
+            status = subprocess.run(command, env=self.env, stdout=output, stderr=output,
+                                    timeout=300).returncode
+        if status != 0:
+            raise RuntimeError(f"{command} failed with {status}: "
+                               f"{log.read_text(errors='replace')}")
 
     def _start_xvfb(self):
         read_end, write_end = os.pipe()
