@@ -7,6 +7,7 @@
 #include "platform/win32/saver_window.h"
 #include "platform/win32/setup_dialog.h"
 #include "platform/win32/wide_text.h"
+#include "platform/win32/window_class.h"
 
 namespace marulex::win32 {
 
@@ -88,15 +89,7 @@ HICON Win32Platform::Icon(int size) const {
 
 HWND Win32Platform::ApplicationWindow() {
   if (application_) return application_;
-  WNDCLASSEXW window_class{};
-  window_class.cbSize = sizeof window_class;
-  window_class.lpfnWndProc = ApplicationProcedure;
-  window_class.hInstance = instance_;
-  window_class.hIcon = Icon(GetSystemMetrics(SM_CXICON));
-  window_class.hIconSm = Icon(GetSystemMetrics(SM_CXSMICON));
-  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  window_class.lpszClassName = kApplicationClass;
-  RegisterClassExW(&window_class);
+  RegisterWindowClass(*this, kApplicationClass, ApplicationProcedure, nullptr);
   // Never shown: it only carries the title and owns the other windows and the message boxes.
   application_ = CreateWindowExW(0, kApplicationClass, title_.c_str(),
                                  WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0,
@@ -106,11 +99,7 @@ HWND Win32Platform::ApplicationWindow() {
 
 LRESULT CALLBACK Win32Platform::ApplicationProcedure(HWND window, UINT message, WPARAM wparam,
                                                      LPARAM lparam) {
-  if (message == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  }
-  const auto* self = reinterpret_cast<Win32Platform*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  const auto* self = WindowOwner<Win32Platform>(window, message, lparam);
   if (message == WM_CLOSE && self) {
     // Closing the application closes its main window, which decides for itself; the window that
     // owns all the others is never destroyed from outside.

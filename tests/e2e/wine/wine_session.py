@@ -239,6 +239,21 @@ class WineSession:
 
     # --- the registry ----------------------------------------------------------------------
 
+    def set_dpi(self, dpi):
+        """Makes the screen's resolution `dpi` (96 is 100%) for the programs started from now
+        on: Wine reads it when its server starts, so the server starts afresh."""
+        for key in (r"HKEY_CURRENT_USER\Control Panel\Desktop",
+                    r"HKEY_LOCAL_MACHINE\System\CurrentControlSet\Hardware Profiles\Current"
+                    r"\Software\Fonts"):
+            subprocess.run(["wine", "reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD",
+                            "/d", str(dpi), "/f"], env=self.env, check=True, timeout=PATIENCE,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "-k"], env=self.env, timeout=PATIENCE,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "-w"], env=self.env, timeout=PATIENCE,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self._prepare(["wineserver", "-p"])
+
     def set_password_flag(self, kind, data):
         subprocess.run(["wine", "reg", "add", DESKTOP_KEY, "/v", PASSWORD_VALUE, "/t", kind,
                         "/d", str(data), "/f"], env=self.env, check=True, timeout=PATIENCE,
