@@ -184,15 +184,23 @@ class WineSession:
         return process
 
     def tool(self, *arguments, check=True):
-        """Runs wintool.exe; returns its output lines, or None when it answered 1 (not found)."""
-        done = subprocess.run(["wine", str(HELPERS / "wintool.exe"), *map(str, arguments)],
-                              env=self.env, capture_output=True, timeout=PATIENCE)
-        if done.returncode == 1 and not check:
+        """Runs wintool.exe; returns its output lines, or None when it answered 1 (not found).
+        Its output goes through files, not pipes: the first program after the server starts
+        also starts Wine's services, which keep its descriptors open for as long as they run."""
+        with tempfile.TemporaryFile(dir=self.root) as output, \
+                tempfile.TemporaryFile(dir=self.root) as errors:
+            status = subprocess.run(["wine", str(HELPERS / "wintool.exe"), *map(str, arguments)],
+                                    env=self.env, stdout=output, stderr=errors,
+                                    timeout=PATIENCE).returncode
+            output.seek(0)
+            errors.seek(0)
+            said, complaint = output.read(), errors.read()
+        if status == 1 and not check:
             return None
-        if done.returncode != 0:
-            raise AssertionError(f"wintool {arguments} failed with {done.returncode}: "
-                                 f"{done.stderr.decode(errors='replace')}")
-        return done.stdout.decode("utf-8").splitlines()
+        if status != 0:
+            raise AssertionError(f"wintool {arguments} failed with {status}: "
+                                 f"{complaint.decode(errors='replace')}")
+        return said.decode("utf-8").splitlines()
 
     def wait_enabled(self, window, what):
         """Waits until the window is visible and takes input."""
