@@ -1,6 +1,8 @@
 #include "platform/win32/win32_platform.h"
 
 #include <ctime>
+#include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "platform/win32/resource_ids.h"
@@ -26,47 +28,41 @@ WindowHandle FromHwnd(HWND window) {
 
 class Win32RegistryKey final : public RegistryKey {
  public:
-  explicit Win32RegistryKey(HKEY key) : key_(key) {}
-  ~Win32RegistryKey() override { RegCloseKey(key_); }
-  Win32RegistryKey(const Win32RegistryKey&) = delete;
-  Win32RegistryKey& operator=(const Win32RegistryKey&) = delete;
+  explicit Win32RegistryKey(HKEY key) : key_(key, RegCloseKey) {}
 
   RegistryValue Read(std::string_view name) override {
     const std::string value_name(name);
     // The type first, with no buffer: a text of any length still reports its type.
     DWORD type = 0;
     DWORD size = 0;
-    if (RegQueryValueExA(key_, value_name.c_str(), nullptr, &type, nullptr, &size) !=
+    if (RegQueryValueExA(key_.get(), value_name.c_str(), nullptr, &type, nullptr, &size) !=
         ERROR_SUCCESS) {
       return {RegistryValue::kMissing};
     }
     if (type != REG_DWORD) return {RegistryValue::kOtherType};
     DWORD data = 0;
     size = sizeof data;
-    if (RegQueryValueExA(key_, value_name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&data),
-                         &size) != ERROR_SUCCESS) {
+    if (RegQueryValueExA(key_.get(), value_name.c_str(), nullptr, &type,
+                         reinterpret_cast<BYTE*>(&data), &size) != ERROR_SUCCESS) {
       return {RegistryValue::kMissing};
     }
     return {RegistryValue::kDword, data};
   }
 
  private:
-  HKEY key_;
+  std::unique_ptr<std::remove_pointer_t<HKEY>, decltype(&RegCloseKey)> key_;
 };
 
 class Win32Library final : public SystemLibrary {
  public:
-  explicit Win32Library(HMODULE module) : module_(module) {}
-  ~Win32Library() override { FreeLibrary(module_); }
-  Win32Library(const Win32Library&) = delete;
-  Win32Library& operator=(const Win32Library&) = delete;
+  explicit Win32Library(HMODULE module) : module_(module, FreeLibrary) {}
 
   SystemEntry Entry(const char* name) override {
-    return reinterpret_cast<SystemEntry>(GetProcAddress(module_, name));
+    return reinterpret_cast<SystemEntry>(GetProcAddress(module_.get(), name));
   }
 
  private:
-  HMODULE module_;
+  std::unique_ptr<std::remove_pointer_t<HMODULE>, decltype(&FreeLibrary)> module_;
 };
 
 BOOL CALLBACK CollectWindow(HWND window, LPARAM list) {

@@ -15,6 +15,8 @@ import tempfile
 import threading
 import time
 
+from waiting import wait_until
+
 SCR = pathlib.Path(os.environ["MARULEX_SCR"])
 RENDER = pathlib.Path(os.environ["MARULEX_RENDER"])
 HELPERS = pathlib.Path(os.environ["MARULEX_WINE_HELPERS"])
@@ -37,14 +39,10 @@ PASSWORD_VALUE = "ScreenSaveUsePassword"
 
 def wait_for(condition, what, timeout=PATIENCE):
     """Polls until condition() gives something true and returns it; fails after timeout."""
-    deadline = time.monotonic() + timeout
-    while True:
-        result = condition()
-        if result:
-            return result
-        if time.monotonic() > deadline:
-            raise AssertionError(f"gave up waiting for {what}")
-        time.sleep(0.1)
+    result = wait_until(condition, timeout, step=0.1)
+    if not result:
+        raise AssertionError(f"gave up waiting for {what}")
+    return result
 
 
 def assert_exit(test, process, status):
