@@ -3,6 +3,7 @@
 // A backend translates between this interface and its system; it holds no program rules.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -16,6 +17,8 @@
 #include "scene/surface.h"
 
 namespace marulex {
+
+struct DialogLayout;
 
 // The program's error objects. An error raised in an event handler is shown by the error display
 // and the program carries on; one that escapes start-up is shown and ends the program with 0.
@@ -138,8 +141,8 @@ class SetupDialogWindow {
 
 class SetupDialogEvents {
  public:
-  virtual void OkClicked() = 0;
-  virtual void CancelClicked() = 0;
+  // The button at this index of the layout's controls was clicked.
+  virtual void ButtonClicked(std::size_t control) = 0;
 
  protected:
   ~SetupDialogEvents() = default;
@@ -174,7 +177,8 @@ class Platform {
   virtual std::unique_ptr<SaverWindow> CreateSaverWindow(const SaverWindowRequest& request,
                                                          SaverWindowEvents& events) = 0;
   // Makes the setup dialog from its layout, not yet shown.
-  virtual std::unique_ptr<SetupDialogWindow> CreateSetupDialog(SetupDialogEvents& events) = 0;
+  virtual std::unique_ptr<SetupDialogWindow> CreateSetupDialog(const DialogLayout& layout,
+                                                               SetupDialogEvents& events) = 0;
 
   // Named mutex, kept by the process until it ends.
   virtual bool MutexExists(const char* name) = 0;

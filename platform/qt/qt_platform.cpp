@@ -141,9 +141,9 @@ class QtSaverWindow final : public SaverWindow {
 
 class QtDialogWindow final : public SetupDialogWindow {
  public:
-  QtDialogWindow(QtPlatform& platform, SetupDialogEvents& events)
+  QtDialogWindow(QtPlatform& platform, const DialogLayout& layout, SetupDialogEvents& events)
       : platform_(platform),
-        dialog_(events, [this] { platform_.QuitMessageLoop(); }),
+        dialog_(layout, events, [this] { platform_.QuitMessageLoop(); }),
         // A close request by signal ends the dialog as its close box does: nothing is written.
         signals_([this] { dialog_.Close(); }) {}
   ~QtDialogWindow() override { platform_.DialogGone(dialog_.widget()); }
@@ -415,9 +415,10 @@ void QtPlatform::SaverWindowGone(SaverWidget* widget) {
   }
 }
 
-std::unique_ptr<SetupDialogWindow> QtPlatform::CreateSetupDialog(SetupDialogEvents& events) {
+std::unique_ptr<SetupDialogWindow> QtPlatform::CreateSetupDialog(const DialogLayout& layout,
+                                                                 SetupDialogEvents& events) {
   App();
-  auto window = std::make_unique<QtDialogWindow>(*this, events);
+  auto window = std::make_unique<QtDialogWindow>(*this, layout, events);
   dialog_ = window->widget();
   return window;
 }

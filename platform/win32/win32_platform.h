@@ -34,7 +34,8 @@ class Win32Platform final : public Platform {
   void ShowCursor(bool show) override;
   std::unique_ptr<SaverWindow> CreateSaverWindow(const SaverWindowRequest& request,
                                                  SaverWindowEvents& events) override;
-  std::unique_ptr<SetupDialogWindow> CreateSetupDialog(SetupDialogEvents& events) override;
+  std::unique_ptr<SetupDialogWindow> CreateSetupDialog(const DialogLayout& layout,
+                                                       SetupDialogEvents& events) override;
 
   bool MutexExists(const char* name) override;
   void CreateHeldMutex(const char* name) override;

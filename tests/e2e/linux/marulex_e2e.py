@@ -12,6 +12,8 @@ import tempfile
 import time
 import unittest
 
+import waiting
+
 BIN = os.environ["MARULEX_BIN"]
 RENDER = os.environ["MARULEX_RENDER"]
 TEST_HOST = os.environ["MARULEX_TEST_HOST"]
@@ -25,14 +27,7 @@ PATIENCE = 60.0
 
 def wait_until(condition, timeout=PATIENCE, step=0.05):
     """Polls `condition` until it returns something true, which is returned; None on timeout."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            return None
-        time.sleep(step)
+    return waiting.wait_until(condition, timeout, step)
 
 
 class Xvfb:

@@ -23,8 +23,8 @@
 #include "platform/qt/x_windows.h"
 #include "scene/animation.h"
 #include "scene/atlas.h"
-#include "settings/opt_dialog.h"
 #include "shell/entry.h"
+#include "shell/opt_dialog.h"
 #include "tests/support/temp_folder.h"
 
 namespace marulex::qt {
@@ -188,8 +188,9 @@ class OffscreenPlatform final : public QtPlatform {
   explicit OffscreenPlatform(fs::path executable)
       : QtPlatform("marulex"), executable_(std::move(executable)) {}
   fs::path ExecutablePath() override { return executable_; }
-  std::unique_ptr<SetupDialogWindow> CreateSetupDialog(SetupDialogEvents& events) override {
-    auto window = QtPlatform::CreateSetupDialog(events);
+  std::unique_ptr<SetupDialogWindow> CreateSetupDialog(const DialogLayout& layout,
+                                                       SetupDialogEvents& events) override {
+    auto window = QtPlatform::CreateSetupDialog(layout, events);
     QTimer::singleShot(0, [this] { user(); });
     return window;
   }

@@ -15,6 +15,8 @@ import tempfile
 import threading
 import time
 
+from waiting import wait_until
+
 SCR = pathlib.Path(os.environ["MARULEX_SCR"])
 RENDER = pathlib.Path(os.environ["MARULEX_RENDER"])
 HELPERS = pathlib.Path(os.environ["MARULEX_WINE_HELPERS"])
@@ -37,14 +39,10 @@ PASSWORD_VALUE = "ScreenSaveUsePassword"
 
 def wait_for(condition, what, timeout=PATIENCE):
     """Polls until condition() gives something true and returns it; fails after timeout."""
-    deadline = time.monotonic() + timeout
-    while True:
-        result = condition()
-        if result:
-            return result
-        if time.monotonic() > deadline:
-            raise AssertionError(f"gave up waiting for {what}")
-        time.sleep(0.1)
+    result = wait_until(condition, timeout, step=0.1)
+    if not result:
+        raise AssertionError(f"gave up waiting for {what}")
+    return result
 
 
 def assert_exit(test, process, status):
@@ -246,6 +244,21 @@ class WineSession:
         return read_ppm(data)
 
     # --- the registry ----------------------------------------------------------------------
+
+    def set_dpi(self, dpi):
+        """Makes the screen's resolution `dpi` (96 is 100%) for the programs started from now
+        on: Wine reads it when its server starts, so the server starts afresh."""
+        for key in (r"HKEY_CURRENT_USER\Control Panel\Desktop",
+                    r"HKEY_LOCAL_MACHINE\System\CurrentControlSet\Hardware Profiles\Current"
+                    r"\Software\Fonts"):
+            subprocess.run(["wine", "reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD",
+                            "/d", str(dpi), "/f"], env=self.env, check=True, timeout=PATIENCE,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "-k"], env=self.env, timeout=PATIENCE,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "-w"], env=self.env, timeout=PATIENCE,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self._prepare(["wineserver", "-p"])
 
     def set_password_flag(self, kind, data):
         subprocess.run(["wine", "reg", "add", DESKTOP_KEY, "/v", PASSWORD_VALUE, "/t", kind,

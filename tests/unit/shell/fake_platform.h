@@ -71,6 +71,7 @@ class FakePlatform : public Platform {
   bool mutex_created = false;
   FakeSaverWindow* saver_window = nullptr;
   FakeDialogWindow* dialog = nullptr;
+  const DialogLayout* dialog_layout = nullptr;
   SetupDialogEvents* dialog_events = nullptr;
   std::string title;
   // Runs inside the message loop: what the user and the system do while the program runs.
@@ -111,9 +112,11 @@ class FakePlatform : public Platform {
     saver_window = window.get();
     return window;
   }
-  std::unique_ptr<SetupDialogWindow> CreateSetupDialog(SetupDialogEvents& events) override {
+  std::unique_ptr<SetupDialogWindow> CreateSetupDialog(const DialogLayout& layout,
+                                                       SetupDialogEvents& events) override {
     auto window = std::make_unique<FakeDialogWindow>(*this);
     dialog = window.get();
+    dialog_layout = &layout;
     dialog_events = &events;
     return window;
   }
