@@ -64,8 +64,22 @@ std::optional<std::int32_t> ReadBallCount(std::string_view text) {
   return static_cast<std::int32_t>(*value);
 }
 
+// In double quotes, with control characters written as \xNN, so that the message stays one line
+// of plain text whatever the argument holds.
 std::string Quoted(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string quoted = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      quoted += "\\x";
+      quoted += kHex[byte >> 4];
+      quoted += kHex[byte & 0xF];
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "\"";
 }
 
 }  // namespace

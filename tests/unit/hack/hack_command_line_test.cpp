@@ -100,6 +100,7 @@ TEST(HackCommandLineTest, NamesTheFirstProblem) {
       {{"-Root"}, kUnset, "unknown option \"-Root\""},
       {{"-root=1"}, kUnset, "unknown option \"-root=1\""},
       {{"root"}, kUnset, "unexpected argument \"root\""},
+      {{"-root\n-x\x1b[2J"}, kUnset, "unknown option \"-root\\x0A-x\\x1B[2J\""},
       {{"-root", ""}, kUnset, "unexpected argument \"\""},
       {{"-scene"}, kUnset, "-scene needs a scene"},
       {{"--balls"}, kUnset, "--balls needs a number of balls"},
