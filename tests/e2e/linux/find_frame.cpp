@@ -1,9 +1,11 @@
 // Finds which frame of the animation a screenshot shows:
-//   find-frame SHOT.ppm MODE BALLS FIRST_SEED LAST_SEED MOST_TICKS
-// plays the animation at the screenshot's size for each seed from FIRST_SEED to LAST_SEED and
-// prints "SEED TICK" for the first frame (after TICK ticks, 1 to MOST_TICKS) that equals the
-// screenshot pixel for pixel; exits 1 when none does. The tests then render that frame with
-// marulex-render to show that the program's window holds exactly its picture.
+//   find-frame SHOT.ppm MODE BALLS FIRST_SEED NOW
+// plays the animation at the screenshot's size for each start time (the seed) from NOW down to
+// FIRST_SEED, in whole seconds, for as many ticks of 24 ms as fit between that start and NOW,
+// and prints "SEED TICK" for the first frame (after TICK ticks) that equals the screenshot pixel
+// for pixel; exits 1 when none does. The latest starts come first: they are the likeliest on the
+// screen, and the quickest to play. The tests then render that frame with marulex-render to show
+// that the program's window holds exactly its picture.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -13,8 +15,8 @@
 #include "tools/image_files.h"
 
 int main(int argc, char** argv) {
-  if (argc != 7) {
-    std::fprintf(stderr, "usage: find-frame SHOT.ppm MODE BALLS FIRST_SEED LAST_SEED MOST_TICKS\n");
+  if (argc != 6) {
+    std::fprintf(stderr, "usage: find-frame SHOT.ppm MODE BALLS FIRST_SEED NOW\n");
     return 2;
   }
   const auto shot = marulex::ReadPpm(argv[1]);
@@ -24,17 +26,18 @@ int main(int argc, char** argv) {
   }
   const auto mode = static_cast<std::int32_t>(std::stol(argv[2]));
   const auto balls = static_cast<std::int32_t>(std::stol(argv[3]));
-  const auto first_seed = std::stoul(argv[4]);
-  const auto last_seed = std::stoul(argv[5]);
-  const auto most_ticks = std::stol(argv[6]);
+  const long long first_seed = std::stoll(argv[4]);
+  const long long now = std::stoll(argv[5]);
   const marulex::Surface atlas = marulex::LoadAtlas();
-  for (auto seed = first_seed; seed <= last_seed; ++seed) {
+  for (long long seed = now; seed >= first_seed; --seed) {
+    // A start within second `seed` has made at most this many ticks by the end of second `now`.
+    const long long most_ticks = (now - seed + 1) * 1000 / 24 + 1;
     marulex::Animation animation(shot->width, shot->height, mode, balls,
                                  static_cast<std::uint32_t>(seed), atlas);
-    for (long tick = 1; tick <= most_ticks; ++tick) {
+    for (long long tick = 1; tick <= most_ticks; ++tick) {
       animation.Timer1Timer();
       if (animation.Image1().pixels == shot->pixels) {
-        std::printf("%lu %ld\n", seed, tick);
+        std::printf("%lld %lld\n", seed, tick);
         return 0;
       }
     }

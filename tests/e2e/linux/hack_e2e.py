@@ -11,9 +11,6 @@ from marulex_e2e import PATIENCE, RENDER, MarulexTest, wait_until
 HACK = os.environ["MARULEX_HACK"]
 FIND_FRAME = os.environ["MARULEX_TEST_FIND_FRAME"]
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
-
-# The hack's tick; a run of t seconds has made at most t / TICK + 1 frames.
-TICK = 0.024
 SCENES = {"random": 1, "bound-balls": 2, "corinth": 3, "turn-balls": 4}
 
 
@@ -46,11 +43,9 @@ class HackTest(MarulexTest):
         """(seed, tick, screenshot) when `crop` now shows the frame after `tick` ticks of a run
         seeded with `seed`, a start time from `first_seed` to now; else None."""
         path = self.shot(display, crop, "hack-shot.ppm")
-        now = time.time()
-        most_ticks = int((now - first_seed + 1) / TICK) + 2
+        now = int(time.time())
         result = subprocess.run([FIND_FRAME, path, str(mode), str(balls), str(first_seed),
-                                 str(int(now)), str(most_ticks)],
-                                capture_output=True, text=True, timeout=PATIENCE)
+                                 str(now)], capture_output=True, text=True, timeout=PATIENCE)
         if result.returncode != 0:
             return None
         seed, tick = (int(word) for word in result.stdout.split())

@@ -152,11 +152,16 @@ programs: {self.hack} -root \\n
                                          display=self.screen_display(screen))
             drawn += 1
 
-        # Cycling: the daemon stops each copy with SIGTERM and starts the next one at once.
-        self.assertTrue(
-            wait_until(lambda: len(self.hack_runs(self.read_log())[0]) >= LAUNCHES,
-                       timeout=PATIENCE + LAUNCHES * CYCLE_SECONDS),
-            f"fewer than {LAUNCHES} starts in the log:\n{self.read_log()}")
+        # Cycling: the daemon stops each copy with SIGTERM and starts the next one at once. Each
+        # end it logs must be one by the signal; the last copy of each screen, and one that was
+        # being replaced at that moment, may go with the daemon's display process unlogged.
+        def cycled():
+            started, ends = self.hack_runs(self.read_log())
+            return len(started) >= LAUNCHES and len(ends) >= LAUNCHES - 2 * self.screens
+
+        self.assertTrue(wait_until(cycled, timeout=PATIENCE + LAUNCHES * CYCLE_SECONDS),
+                        f"fewer than {LAUNCHES} starts and their ends in the log:\n"
+                        f"{self.read_log()}")
         self.assertEqual(self.command("-deactivate").returncode, 0)
         self.assertTrue(wait_until(lambda: not self.running_copies()),
                         f"still running: {self.running_copies()}")
@@ -167,12 +172,9 @@ programs: {self.hack} -root \\n
         started, ends = self.hack_runs(log)
         failed = {pid: how for pid, how in ends.items() if how != "exited normally with SIGTERM"}
         print(f"\nscreens drawn: {drawn} of {self.screens}; restarts: {len(started) - self.screens}"
-              f", failed: {len(failed)}; logged ends: {len(ends)}", file=sys.stderr)
+              f", failed: {len(failed)}; ends logged: {len(ends)}", file=sys.stderr)
         self.assertEqual(failed, {}, log)
         self.assertNotIn("crashed", log)
-        # Every copy but the last on each screen, which went with the daemon's display process,
-        # was logged as ended by the signal.
-        self.assertGreaterEqual(len(ends), len(started) - self.screens, log)
         self.assertLessEqual(set(ends), set(started))
 
 
