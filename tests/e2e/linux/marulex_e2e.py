@@ -34,22 +34,25 @@ class Xvfb:
     """An Xvfb of the test's own. The display number is drawn from a high range, away from the
     numbers other X servers and xvfb-run pick first, and Xvfb's own lock settles any clash."""
 
-    def __init__(self, width=640, height=480):
+    def __init__(self, width=640, height=480, screens=1, arguments=()):
         self.process = None
         for _ in range(20):
             number = random.randrange(200, 30000)
             if os.path.exists(f"/tmp/.X{number}-lock"):
                 continue
-            if self._start(number, width, height):
+            if self._start(number, width, height, screens, arguments):
                 self.display = f":{number}"
                 return
         raise RuntimeError("no Xvfb could be started")
 
-    def _start(self, number, width, height):
+    def _start(self, number, width, height, screens, arguments):
         read_end, write_end = os.pipe()
+        screen_arguments = []
+        for screen in range(screens):
+            screen_arguments += ["-screen", str(screen), f"{width}x{height}x24"]
         self.process = subprocess.Popen(
-            ["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0",
-             f"{width}x{height}x24", "-nolisten", "tcp", "-ac",
+            ["Xvfb", f":{number}", "-displayfd", str(write_end), *screen_arguments, *arguments,
+             "-nolisten", "tcp", "-ac",
              # Without it the server starts afresh whenever its last client leaves, which
              # happens between the steps of a test: windows vanish and the pointer jumps.
              "-noreset"],
@@ -85,6 +88,8 @@ class MarulexTest(unittest.TestCase):
     (where the preview's lock lives)."""
 
     screen = (640, 480)
+    screens = 1
+    xvfb_arguments = ()
 
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="marulex-e2e-")
@@ -96,7 +101,7 @@ class MarulexTest(unittest.TestCase):
         self.settings = os.path.join(self.folder, "Marulex.ini")
         runtime = os.path.join(self.folder, "runtime")
         os.mkdir(runtime, 0o700)
-        self.xvfb = Xvfb(*self.screen)
+        self.xvfb = Xvfb(*self.screen, self.screens, self.xvfb_arguments)
         self.addCleanup(self.xvfb.stop)
         self.env = dict(os.environ)
         self.env.update({
