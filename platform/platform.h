@@ -176,9 +176,11 @@ class Platform {
   // Makes the setup dialog from its layout, not yet shown.
   virtual std::unique_ptr<SetupDialogWindow> CreateSetupDialog(SetupDialogEvents& events) = 0;
 
-  // Named mutex, kept by the process until it ends.
-  virtual bool MutexExists(const char* name) = 0;
-  virtual void CreateHeldMutex(const char* name) = 0;
+  // Named mutex, kept by the process until it ends. Looks for a mutex of that name and creates
+  // one, held by this process, when there is none: one step, so that two processes starting at
+  // once cannot both find none. False when one already exists. A mutex that cannot be made for
+  // any other reason counts as made: the program goes on without it.
+  virtual bool CreateHeldMutex(const char* name) = 0;
 
   // Registry, read only: a key under HKEY_USERS, or nullptr when it cannot be opened.
   virtual std::unique_ptr<RegistryKey> OpenUsersKey(std::string_view path) = 0;

@@ -426,17 +426,18 @@ void QtPlatform::DialogGone(QWidget* widget) {
   if (dialog_ == widget) dialog_ = nullptr;
 }
 
-bool QtPlatform::MutexExists(const char* name) {
-  // Looking takes the lock when it is free: the preview takes it next anyway, and two previews
-  // starting at the same moment must not both find it free.
-  if (lock_fd_ >= 0) return false;
-  const std::filesystem::path file = LockFilePath(name);
-  lock_fd_ = TakeLock(file);
-  return lock_fd_ < 0 && LockHeldElsewhere(file);
-}
-
-void QtPlatform::CreateHeldMutex(const char* name) {
-  if (lock_fd_ < 0) lock_fd_ = TakeLock(LockFilePath(name));
+bool QtPlatform::CreateHeldMutex(const char* name) {
+  // A named mutex without a prefix belongs to the session: here the user on this X display.
+  const ProcessLock lock = TakeProcessLock(name, std::getenv("DISPLAY"));
+  if (lock.outcome == LockOutcome::kHeldElsewhere) return false;
+  // Unavailable (no private folder, something planted at its place): the preview runs without
+  // it, as it would where the mutex cannot be made. Two previews at once do no harm; being kept
+  // from running by whoever spoilt the folder would.
+  if (lock.outcome == LockOutcome::kTaken) {
+    if (lock_fd_ >= 0) ::close(lock_fd_);
+    lock_fd_ = lock.fd;
+  }
+  return true;
 }
 
 std::unique_ptr<RegistryKey> QtPlatform::OpenUsersKey(std::string_view path) {

@@ -117,13 +117,11 @@ class FakePlatform : public Platform {
     dialog_events = &events;
     return window;
   }
-  bool MutexExists(const char* name) override {
-    log.push_back(std::string("MutexExists(") + name + ")");
-    return mutex_taken_elsewhere;
-  }
-  void CreateHeldMutex(const char* name) override {
+  bool CreateHeldMutex(const char* name) override {
     log.push_back(std::string("CreateHeldMutex(") + name + ")");
+    if (mutex_taken_elsewhere) return false;
     mutex_created = true;
+    return true;
   }
   std::unique_ptr<RegistryKey> OpenUsersKey(std::string_view path) override;
   std::unique_ptr<SystemLibrary> LoadSystemLibrary(const char* file_name) override;

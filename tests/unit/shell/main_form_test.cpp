@@ -276,10 +276,9 @@ TEST_F(ShellTest, PreviewLivesInsideTheHostWindowAndIgnoresInput) {
     EXPECT_TRUE(p.quit);
   };
   EXPECT_EQ(Run({"/p", "123"}), 0);
-  EXPECT_EQ(platform.log[0], "MutexExists(Pevrand)");
-  EXPECT_EQ(platform.log[1], "CreateHeldMutex(Pevrand)");
-  EXPECT_EQ(platform.log[2], "HideApplicationWindow");
-  EXPECT_EQ(platform.log[3], "ShowWindow(123,show)");
+  EXPECT_EQ(platform.log[0], "CreateHeldMutex(Pevrand)");
+  EXPECT_EQ(platform.log[1], "HideApplicationWindow");
+  EXPECT_EQ(platform.log[2], "ShowWindow(123,show)");
   for (const std::string& call : platform.log)
     EXPECT_EQ(call.find("OpenUsersKey"), std::string::npos);
   EXPECT_EQ(platform.cursor_counter, 1);  // the form's destruction shows it in every mode
@@ -299,6 +298,7 @@ TEST_F(ShellTest, ASecondPreviewIsRefused) {
   EXPECT_EQ(Run({"/p", "9"}), -1);
   EXPECT_FALSE(platform.mutex_created);
   EXPECT_EQ(platform.saver_window, nullptr);
+  EXPECT_EQ(platform.log, std::vector<std::string>{"CreateHeldMutex(Pevrand)"});
   // Other modes start whether or not a preview runs.
   platform.while_running = [](FakePlatform& p) { p.saver_window->events.MouseDown(); };
   EXPECT_EQ(Run({"/s"}), 0);
