@@ -32,16 +32,24 @@ namespace {
 constexpr std::uint32_t kWmSysCommand = 0x0112;
 constexpr std::uint32_t kScClose = 0xF060;
 
-// Qt's xcb plugin ends the process when it cannot reach the display; ask the server first.
-std::optional<std::string> DisplayProblem() {
+struct Disconnect {
+  void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
+};
+using Connection = std::unique_ptr<xcb_connection_t, Disconnect>;
+
+// Qt's xcb plugin ends the process when it cannot reach the display; ask the server first. The
+// connection that asked goes to `asked`, to be kept until Qt's own is up: a server that starts
+// afresh when its last client leaves must not see none in between.
+std::optional<std::string> DisplayProblem(Connection& asked) {
   const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
   if (!platform.isEmpty() && !platform.startsWith("xcb")) return std::nullopt;
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || display[0] == '\0') return "Cannot open a display: DISPLAY is not set";
-  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-  const bool failed = xcb_connection_has_error(connection) != 0;
-  xcb_disconnect(connection);
-  if (failed) return std::string("Cannot open display \"") + display + "\"";
+  Connection connection(xcb_connect(nullptr, nullptr));
+  if (xcb_connection_has_error(connection.get()) != 0) {
+    return std::string("Cannot open display \"") + display + "\"";
+  }
+  asked = std::move(connection);
   return std::nullopt;
 }
 
@@ -181,7 +189,8 @@ QtPlatform::~QtPlatform() {
 
 QApplication& QtPlatform::App() {
   if (app_) return *app_;
-  if (!no_display_) no_display_ = DisplayProblem().value_or("");
+  Connection asked;
+  if (!no_display_) no_display_ = DisplayProblem(asked).value_or("");
   if (!no_display_->empty()) throw Exception(*no_display_);
 
   qt_arguments_ = {program_};
@@ -201,6 +210,8 @@ QApplication& QtPlatform::App() {
   qunsetenv("QT_SCREEN_SCALE_FACTORS");
 
   app_ = std::make_unique<QApplication>(qt_argc_, qt_argv_.data());
+  // Qt's own connection is up now.
+  asked.reset();
   // The loop ends when the program says so, not when a message box closes.
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(QIcon(QPixmap::fromImage(ProgramIconImage())));
