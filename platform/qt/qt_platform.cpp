@@ -286,6 +286,8 @@ void QtPlatform::ShowBox(QMessageBox::Icon icon, const std::string& text,
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.setWindowFlag(Qt::X11BypassWindowManagerHint);
   }
+  // A close signal now ends the program, and the box with it.
+  const SignalsEndTheProgram signals_end;
   // The box needs the pointer and the keyboard that the saver holds.
   ++boxes_open_;
   ApplyCursorAndGrab();

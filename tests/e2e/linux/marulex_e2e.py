@@ -39,25 +39,26 @@ class Xvfb:
     """An Xvfb of the test's own. The display number is drawn from a high range, away from the
     numbers other X servers and xvfb-run pick first, and Xvfb's own lock settles any clash."""
 
-    def __init__(self, width=640, height=480):
+    def __init__(self, width=640, height=480, resets=False):
+        """`resets`: the server starts afresh whenever its last client leaves, as X servers do
+        by default."""
         self.process = None
         for _ in range(20):
             number = random.randrange(200, 30000)
             if os.path.exists(f"/tmp/.X{number}-lock"):
                 continue
-            if self._start(number, width, height):
+            if self._start(number, width, height, resets):
                 self.display = f":{number}"
                 return
         raise RuntimeError("no Xvfb could be started")
 
-    def _start(self, number, width, height):
+    def _start(self, number, width, height, resets):
         read_end, write_end = os.pipe()
+        # Without -noreset the server starts afresh whenever its last client leaves, which
+        # happens between the steps of a test: windows vanish and the pointer jumps.
         self.process = subprocess.Popen(
             ["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0",
-             f"{width}x{height}x24", "-nolisten", "tcp", "-ac",
-             # Without it the server starts afresh whenever its last client leaves, which
-             # happens between the steps of a test: windows vanish and the pointer jumps.
-             "-noreset"],
+             f"{width}x{height}x24", "-nolisten", "tcp", "-ac"] + ([] if resets else ["-noreset"]),
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         # Xvfb writes the number once it takes connections, or exits if the display is taken.
@@ -83,6 +84,32 @@ class Xvfb:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
+
+
+def qt_connected(pid):
+    """Whether the program's Qt has its X connection up: Qt reads X events on a thread of its own
+    from then on. Seen from outside, without being one more client of the X server."""
+    try:
+        for task in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{task}/comm") as name:
+                if name.read().strip() == "QXcbEventQueue":
+                    return True
+    except OSError:
+        pass
+    return False
+
+
+def takes_close_signals(pid):
+    """Whether the program has taken SIGTERM for itself (it then takes SIGINT and SIGHUP too);
+    true as well once it has ended."""
+    try:
+        with open(f"/proc/{pid}/status") as status:
+            for line in status:
+                if line.startswith("SigCgt:"):
+                    return bool(int(line.split()[1], 16) & (1 << (signal.SIGTERM - 1)))
+    except OSError:
+        return True
+    return False
 
 
 class MarulexTest(unittest.TestCase):
@@ -138,6 +165,12 @@ class MarulexTest(unittest.TestCase):
         if process.stdout is not None:
             self.addCleanup(process.stdout.close)
         return process
+
+    def stderr_of(self, process):
+        """What the program wrote to stderr so far."""
+        index = self.processes.index(process)
+        with open(os.path.join(self.folder, f"stderr-{index}.txt"), errors="replace") as log:
+            return log.read()
 
     def run_program(self, *arguments, timeout=PATIENCE):
         """Runs the program to its end and returns the exit status."""
