@@ -8,6 +8,7 @@ import select
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -325,6 +326,26 @@ class MarulexTest(unittest.TestCase):
     def read_settings(self):
         with open(self.settings, "rb") as file:
             return file.read()
+
+    def hold_lease(self, path):
+        """Another process takes a write lease on the file and keeps it for the test: opening the
+        file then waits until that process lets go (45 s by default), or fails at once when the
+        opener will not wait. Skips the test where the system grants no lease."""
+        holder = subprocess.Popen(
+            [sys.executable, "-c",
+             "import fcntl, os, signal, sys\n"
+             # The holder is told of each open by SIGIO, which would end it.
+             "signal.signal(signal.SIGIO, signal.SIG_IGN)\n"
+             "fd = os.open(sys.argv[1], os.O_RDONLY)\n"
+             "fcntl.fcntl(fd, fcntl.F_SETLEASE, fcntl.F_WRLCK)\n"
+             "print('held', flush=True)\n"
+             "sys.stdin.read()\n", path],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.addCleanup(holder.wait, PATIENCE)
+        self.addCleanup(holder.stdin.close)
+        self.addCleanup(holder.stdout.close)
+        if holder.stdout.readline().strip() != b"held":
+            self.skipTest("no file lease to be had here")
 
     def write_registry(self, value_text):
         """A registry file with the password flag as written, e.g. 'dword:00000001' or '"1"'."""

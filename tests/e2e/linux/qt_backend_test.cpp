@@ -19,6 +19,7 @@
 #include <functional>
 #include <iostream>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/qt/present_region.h"
@@ -386,6 +387,15 @@ class OffscreenPlatform final : public QtPlatform {
   }
   std::function<void()> user;  // runs once the dialog's loop runs
 
+  // The screen's size as this test says, once the application object exists.
+  Size ScreenSize() override {
+    const Size real = QtPlatform::ScreenSize();
+    if (on_application) std::exchange(on_application, nullptr)();
+    return screen.value_or(real);
+  }
+  std::optional<Size> screen;
+  std::function<void()> on_application;
+
  private:
   fs::path executable_;
 };
@@ -397,6 +407,17 @@ struct BoxSeen {
   int buttons = 0;
   bool operator==(const BoxSeen&) const = default;
 };
+
+// The message box that comes up next, seen and dismissed as soon as the loop runs.
+void SeeNextBox(BoxSeen& seen) {
+  QTimer::singleShot(0, [&seen] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    seen = {box->text().toStdString(), box->windowTitle().toStdString(), box->icon(),
+            static_cast<int>(box->buttons().size())};
+    box->accept();
+  });
+}
 
 // Clicks OK with `typed` in the count field and returns the message box that comes up.
 BoxSeen OkWithCount(const char* typed) {
@@ -410,13 +431,7 @@ BoxSeen OkWithCount(const char* typed) {
   field->selectAll();
   field->insert(QString::fromUtf8(typed));
   BoxSeen seen;
-  QTimer::singleShot(0, [&seen] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (box == nullptr) return;
-    seen = {box->text().toStdString(), box->windowTitle().toStdString(), box->icon(),
-            static_cast<int>(box->buttons().size())};
-    box->accept();
-  });
+  SeeNextBox(seen);
   QTest::mouseClick(ok, Qt::LeftButton);
   EXPECT_TRUE(dialog->isVisible()) << "the dialog closed";
   return seen;
@@ -458,6 +473,21 @@ TEST(SetupDialogMessages, SayWhatIsWrongAndKeepTheDialog) {
     EXPECT_EQ(seen, c.box) << c.typed << ": " << seen.text;
     EXPECT_FALSE(fs::exists(folder.path() / "Marulex.ini"));
   }
+}
+
+// The saver on a screen larger than the memory allows: the error display says so in plain words.
+TEST(SaverErrors, AScreenTooLargeForTheMemorySaysSo) {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  const TempFolder folder;
+  OffscreenPlatform platform(folder.path() / "marulex");
+  platform.screen = Size{2147483647, 2147483647};
+  BoxSeen seen;
+  platform.on_application = [&] { SeeNextBox(seen); };
+  const std::vector<std::string> arguments = {"marulex", "/s"};
+  EXPECT_EQ(RunMarulex(arguments, platform), 0);
+  EXPECT_EQ(seen, (BoxSeen{"Not enough memory for a window of 2147483647 x 2147483647 pixels.",
+                           "Marulex", QMessageBox::Critical, 1}))
+      << seen.text;
 }
 
 }  // namespace

@@ -24,6 +24,28 @@ class FullScreenSaver(MarulexTest):
                 self.stop(process, signal.SIGTERM)
                 self.assert_ends_with(process, 0)
 
+    def test_a_settings_file_whose_read_would_wait_counts_as_none(self):
+        # A file under another process's lease, whose open would wait 45 s and then read a still
+        # scene (bound balls without balls). Neither the saver nor marulex-render waits: both play
+        # the defaults, which always move.
+        self.write_settings(b"2\x00\x00")
+        self.hold_lease(self.settings)
+        process = self.start("/s")
+        self.wait_for_window("MainForm")
+
+        def moves():
+            first = self.screenshot("first.png")
+            second = self.screenshot("second.png")
+            return self.differing_pixels(first, second) > 0
+
+        self.assertTrue(wait_until(moves), "the saver shows a still picture")
+        self.stop(process)
+        self.assert_ends_with(process, 0)
+        no_file = self.folder + "/none.ini"
+        leased = self.render((64, 48), 7, self.settings, "leased.png")
+        self.assertEqual(self.differing_pixels(leased, self.render((64, 48), 7, no_file, "d.png")),
+                         0)
+
     def test_a_move_to_the_resting_point_keeps_it(self):
         process, _, _, (x, y) = self.start_saver()
         self.move_pointer(x + 5, y)

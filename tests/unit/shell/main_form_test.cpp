@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iostream>
+#include <string_view>
 
 #include "fake_platform.h"
 #include "scene/scene_state.h"
@@ -381,6 +384,53 @@ TEST_F(ShellTest, TheSaverPlaysTheSceneOfTheSettingsFileSeededWithTheTime) {
     Events().MouseDown();
   };
   EXPECT_EQ(Run({"/S"}), 0);
+}
+
+// Under a sanitizer or valgrind a failed allocation ends the program instead of throwing.
+bool AllocationFailureThrows() {
+#if defined(__SANITIZE_ADDRESS__)
+  return false;
+#else
+  const char* preload = std::getenv("LD_PRELOAD");
+  if (preload != nullptr && std::string_view(preload).find("vgpreload") != std::string_view::npos) {
+    return false;
+  }
+  // With the kernel promising any amount, the allocation would go through and filling it would
+  // bring the killer instead.
+  std::ifstream overcommit("/proc/sys/vm/overcommit_memory");
+  int mode = 0;
+  return !(overcommit >> mode) || mode != 1;
+#endif
+}
+
+// A window too large for the memory at hand: the error display says so in plain words, with the
+// window's size, and the program ends with 0 as after any error at start-up, the cursor shown.
+TEST_F(ShellTest, AWindowTooLargeForTheMemorySaysSo) {
+  struct Case {
+    std::int32_t width, height;
+    bool allocates;  // false: more pixels than a vector can hold, refused before allocating
+  } cases[] = {{2147483647, 2147483647, false}, {1 << 20, 1 << 20, true}};
+  for (const Case& c : cases) {
+    if (c.allocates && !AllocationFailureThrows()) {
+      std::cout << "skipped a 4 TiB allocation: it would end the test, not fail\n";
+      continue;
+    }
+    for (const char* mode : {"/s", "/p"}) {
+      FakePlatform p;
+      p.screen = {c.width, c.height};
+      p.windows[9] = {0, 0, c.width, c.height};
+      const std::vector<std::string> arguments = mode == std::string("/s")
+                                                     ? std::vector<std::string>{"m", "/s"}
+                                                     : std::vector<std::string>{"m", "/p", "9"};
+      EXPECT_EQ(RunMarulex(arguments, p), 0);
+      const std::string size = std::to_string(c.width) + " x " + std::to_string(c.height);
+      const std::vector<Shown> expected = {
+          {"Not enough memory for a window of " + size + " pixels.", p.title}};
+      EXPECT_EQ(p.errors, expected) << mode;
+      EXPECT_EQ(p.saver_window, nullptr);
+      EXPECT_EQ(p.cursor_counter, 0) << mode;
+    }
+  }
 }
 
 TEST(DefaultTitleTest, IsTheFileNameWithOnlyItsFirstLetterInCapitals) {
