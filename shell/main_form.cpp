@@ -101,13 +101,11 @@ bool TMainForm::FormCloseQuery() {
   }
   if (flag.dword != 1) return true;
 
-  const std::unique_ptr<SystemLibrary> library = platform_.LoadSystemLibrary("PASSWORD.CPL");
-  if (!library) return true;
-  const SystemEntry entry = library->Entry("VerifyScreenSavePwd");
-  if (!entry) return true;
+  const std::unique_ptr<PasswordCheck> check =
+      platform_.LoadPasswordCheck("PASSWORD.CPL", "VerifyScreenSavePwd");
+  if (!check) return true;
   platform_.ShowCursor(true);
-  const auto verify = reinterpret_cast<VerifyScreenSavePwdFunction>(entry);
-  const bool granted = verify(static_cast<std::uintptr_t>(window_ ? window_->Handle() : 0)) != 0;
+  const bool granted = check->Verify(window_ ? window_->Handle() : 0);
   if (!granted) {
     CursorHome = platform_.CursorPos();
     platform_.ShowCursor(false);

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/qt/password_check.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/signal_pipe.h"
 #include "shell/entry.h"
@@ -19,6 +20,9 @@ void TakeCloseSignals(int, char**, char**) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (marulex::qt::IsPasswordCheckProcess(argc, argv)) {
+    marulex::qt::RunPasswordCheckProcess(argc, argv);
+  }
   std::vector<std::string> arguments;
   for (int i = 0; i < argc; ++i)
     arguments.emplace_back(argv[i]);

@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include "platform/qt/password_check.h"
 #include "platform/qt/process_lock.h"
 #include "platform/qt/program_icon.h"
 #include "platform/qt/registry_stand_in.h"
@@ -360,21 +361,23 @@ void QtPlatform::ShowCursor(bool show) {
 
 void QtPlatform::ApplyCursorAndGrab() {
   const bool blank = cursor_counter_ < 0;
-  if (app_ && blank != cursor_blank_) {
+  const bool cursor_changes = app_ && blank != cursor_blank_;
+  if (cursor_changes) {
     if (blank) {
       QGuiApplication::setOverrideCursor(Qt::BlankCursor);
     } else {
       QGuiApplication::restoreOverrideCursor();
     }
     cursor_blank_ = blank;
-    // Done before returning: what runs next (a password check) may look at the cursor.
-    if (xcb_connection_t* connection = QtConnection()) {
-      std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-    }
   }
   // While its cursor is hidden the saver takes all input; it lets go while the cursor shows (a
   // password check) or a message box is up.
   if (saver_ != nullptr && saver_full_screen_) saver_->SetGrabWanted(blank && boxes_open_ == 0);
+  // Done at the server before returning: what runs next (a password check, in a process of its
+  // own while this one waits) looks at the cursor and needs the keyboard and pointer.
+  if (xcb_connection_t* connection = QtConnection(); connection != nullptr && cursor_changes) {
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+  }
 }
 
 std::unique_ptr<SaverWindow> QtPlatform::CreateSaverWindow(const SaverWindowRequest& request,
@@ -459,6 +462,12 @@ std::unique_ptr<RegistryKey> QtPlatform::OpenUsersKey(std::string_view path) {
 
 std::unique_ptr<SystemLibrary> QtPlatform::LoadSystemLibrary(const char* file_name) {
   return LoadSharedLibrary(ExecutablePath().parent_path(), file_name);
+}
+
+std::unique_ptr<PasswordCheck> QtPlatform::LoadPasswordCheck(const char* file_name,
+                                                             const char* entry) {
+  const std::filesystem::path program = ExecutablePath();
+  return StartPasswordCheck(program, program.parent_path(), file_name, entry);
 }
 
 std::filesystem::path QtPlatform::ExecutablePath() {

@@ -357,14 +357,22 @@ class MarulexTest(unittest.TestCase):
         for name in ("MPR.DLL", "PASSWORD.CPL"):
             shutil.copy2(os.path.join(TEST_LIBRARIES, name), self.folder)
         self.calls_file = os.path.join(self.folder, "calls.txt")
+        self.loads_file = os.path.join(self.folder, "loads.txt")
         self.answer_file = os.path.join(self.folder, "answer.txt")
         self.env["MARULEX_TEST_CALLS"] = self.calls_file
+        self.env["MARULEX_TEST_LOADS"] = self.loads_file
         self.env["MARULEX_TEST_ANSWER"] = self.answer_file
         self.answer(0)
 
     def answer(self, value):
         with open(self.answer_file, "w") as file:
             file.write(f"{value}\n")
+
+    def loads(self):
+        if not os.path.exists(self.loads_file):
+            return []
+        with open(self.loads_file) as file:
+            return file.read().splitlines()
 
     def calls(self):
         if not os.path.exists(self.calls_file):

@@ -232,6 +232,36 @@ TEST_F(ShellTest, ARefusedPasswordHidesTheCursorAgainAndMovesItsHome) {
   EXPECT_EQ(seen, cursor_calls);
 }
 
+// A password library that faults counts as a refusal: the saver stays as after a 0 answer, the
+// cursor hidden again with its home where it stands, and the next input asks again.
+TEST_F(ShellTest, AFaultOfThePasswordCheckIsARefusal) {
+  platform.password_flag = RegistryValue{RegistryValue::kDword, 1};
+  GivePasswordLibrary();
+  platform.password_check_faults = true;
+  platform.while_running = [&](FakePlatform& p) {
+    p.cursor = {70, 80};
+    Events().KeyDown(65);
+    EXPECT_FALSE(p.quit);
+    EXPECT_EQ(static_cast<TMainForm&>(Events()).Home(), (Point{70, 80}));
+    EXPECT_EQ(p.cursor_counter, -1);
+    p.password_check_faults = false;
+    Events().MouseDown();
+  };
+  EXPECT_EQ(Run({"/s"}), 0);
+  EXPECT_TRUE(platform.quit);
+  EXPECT_EQ(Services::verified.size(), 1u);  // the second attempt, granted
+  std::vector<std::string> calls;
+  std::copy_if(platform.log.begin(), platform.log.end(), std::back_inserter(calls),
+               [](const std::string& call) {
+                 return call.starts_with("ShowCursor") || call.starts_with("Verify") ||
+                        call.starts_with("LoadPasswordCheck");
+               });
+  EXPECT_EQ(calls, (std::vector<std::string>{
+                       "ShowCursor(false)", "LoadPasswordCheck(PASSWORD.CPL, VerifyScreenSavePwd)",
+                       "ShowCursor(true)", "Verify(faulted)", "ShowCursor(false)",
+                       "ShowCursor(true)", "ShowCursor(true)"}));
+}
+
 TEST_F(ShellTest, ACloseRequestDuringTheCheckIsAnsweredAfterItAndNothingIsAskedOnceEnding) {
   platform.password_flag = RegistryValue{RegistryValue::kDword, 1};
   GivePasswordLibrary();
