@@ -463,6 +463,22 @@ TEST_F(ShellTest, AWindowTooLargeForTheMemorySaysSo) {
   }
 }
 
+// An error display that names a failed allocation by the library's name for it says nothing to
+// a user; and a display that itself fails leaves the program running.
+TEST(ApplicationTest, TheErrorDisplaySaysOutOfMemoryInPlainWords) {
+  FakePlatform platform;
+  Application application(platform, "Marulex");
+  application.Dispatch([] { throw std::bad_alloc(); });
+  application.Dispatch([] { throw Exception("Invalid data type for 'X'"); });
+  EXPECT_EQ(platform.errors, (std::vector<Shown>{{"Not enough memory.", "Marulex"},
+                                                 {"Invalid data type for 'X'.", "Marulex"}}));
+  struct FailingDisplay : FakePlatform {
+    void ShowError(const std::string&, const std::string&) override { throw std::bad_alloc(); }
+  } failing;
+  Application quiet(failing, "Marulex");
+  EXPECT_NO_THROW(quiet.Dispatch([] { throw std::bad_alloc(); }));
+}
+
 TEST(DefaultTitleTest, IsTheFileNameWithOnlyItsFirstLetterInCapitals) {
   EXPECT_EQ(DefaultTitle("/usr/bin/marulex"), "marulex");
   EXPECT_EQ(DefaultTitle("/usr/lib/MARULEX.SCR"), "Marulex");
