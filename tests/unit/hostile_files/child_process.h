@@ -27,12 +27,19 @@ inline constexpr int kNotHere = 4;  // the system cannot show this case
 inline constexpr uid_t kOtherUser = 65534;
 inline constexpr gid_t kOtherGroup = 65534;
 
-// Runs `check` in a forked child and returns its exit code, or nullopt when the child was still
-// running after the watchdog's bound (it is then killed) or died of a signal.
-inline std::optional<int> RunInChild(const std::function<int()>& check) {
+// Starts `check` in a forked child, which ends with its result; -1 when none can be forked. Fork
+// only from the main thread: a child of another thread inherits memory that the tools that check
+// for leaks then count against it.
+inline pid_t StartInChild(const std::function<int()>& check) {
   const pid_t child = fork();
-  if (child < 0) return std::nullopt;
   if (child == 0) _exit(check());
+  return child;
+}
+
+// The exit code of a child from StartInChild, or nullopt when it was still running after the
+// watchdog's bound (it is then killed) or died of a signal.
+inline std::optional<int> FinishChild(pid_t child) {
+  if (child < 0) return std::nullopt;
   const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
   int status = 0;
   while (waitpid(child, &status, WNOHANG) == 0) {
@@ -47,15 +54,26 @@ inline std::optional<int> RunInChild(const std::function<int()>& check) {
   return WEXITSTATUS(status);
 }
 
-// Runs `check` in a child as kOtherUser; kCannotDropRoot when the test does not run as root.
-inline std::optional<int> RunAsOtherUser(const std::function<int()>& check) {
-  if (geteuid() != 0) return kCannotDropRoot;
-  return RunInChild([&] {
-    if (setgroups(0, nullptr) != 0 || setgid(kOtherGroup) != 0 || setuid(kOtherUser) != 0) {
+// Runs `check` in a forked child and returns its exit code, as FinishChild.
+inline std::optional<int> RunInChild(const std::function<int()>& check) {
+  return FinishChild(StartInChild(check));
+}
+
+// `check` as kOtherUser, for StartInChild; kCannotDropRoot when that cannot be.
+inline std::function<int()> AsOtherUser(std::function<int()> check) {
+  return [check = std::move(check)] {
+    if (geteuid() != 0 || setgroups(0, nullptr) != 0 || setgid(kOtherGroup) != 0 ||
+        setuid(kOtherUser) != 0) {
       return kCannotDropRoot;
     }
     return check();
-  });
+  };
+}
+
+// Runs `check` in a child as kOtherUser; kCannotDropRoot when the test does not run as root.
+inline std::optional<int> RunAsOtherUser(const std::function<int()>& check) {
+  if (geteuid() != 0) return kCannotDropRoot;
+  return RunInChild(AsOtherUser(check));
 }
 
 }  // namespace marulex::testing

@@ -22,7 +22,6 @@
 #include <set>
 #include <string>
 #include <system_error>
-#include <thread>
 
 #include "settings/settings_file.h"
 #include "tests/support/temp_folder.h"
@@ -307,49 +306,48 @@ TEST_F(HostileWritesTest, LinksPlantedDuringSavesNeverRedirectTheWrite) {
   int stop[2];
   ASSERT_EQ(pipe(ready), 0);
   ASSERT_EQ(pipe(stop), 0);
-  std::optional<int> planter_outcome;
-  std::thread planter([&] {
-    planter_outcome = RunAsOtherUser([&] {
-      close(stop[1]);
-      const int watch = inotify_init1(IN_NONBLOCK);
-      if (watch < 0 || inotify_add_watch(watch, folder.c_str(), IN_CREATE) < 0) return kWrongResult;
-      [[maybe_unused]] const ssize_t said = write(ready[1], "y", 1);
-      int open_temporaries = 0;
-      alignas(inotify_event) char events[4096];
-      for (int planted = 0;; ++planted) {
-        // Guesses at temporary names, and a planted link at the settings file's own name.
-        const std::string guess = name.string() + "." + std::to_string(planted % 4096) + ".tmp";
-        symlink(victim.c_str(), guess.c_str());
-        if (planted % 16 == 0) symlink(victim.c_str(), name.c_str());
-        const ssize_t got = read(watch, events, sizeof events);
-        if (got <= 0) {
-          pollfd end{stop[0], POLLIN, 0};
-          if (poll(&end, 1, 0) == 1) break;  // the saves are over
-          continue;
+  const pid_t planter = testing::StartInChild(testing::AsOtherUser([&] {
+    close(stop[1]);
+    const int watch = inotify_init1(IN_NONBLOCK);
+    if (watch < 0 || inotify_add_watch(watch, folder.c_str(), IN_CREATE) < 0) return kWrongResult;
+    [[maybe_unused]] const ssize_t said = write(ready[1], "y", 1);
+    int open_temporaries = 0;
+    alignas(inotify_event) char events[4096];
+    for (int planted = 0;; ++planted) {
+      pollfd waiting[2] = {{watch, POLLIN, 0}, {stop[0], POLLIN, 0}};
+      if (poll(waiting, 2, -1) < 0) continue;
+      if (waiting[1].revents != 0) break;  // the saves are over
+      const ssize_t got = read(watch, events, sizeof events);
+      if (got <= 0) continue;
+      // A guess at a temporary name, and now and then a link at the settings file's own name.
+      const std::string guess = name.string() + "." + std::to_string(planted % 4096) + ".tmp";
+      symlink(victim.c_str(), guess.c_str());
+      if (planted % 16 == 0) symlink(victim.c_str(), name.c_str());
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        const std::string created = event->len > 0 ? event->name : "";
+        if (!created.ends_with(".tmp")) continue;
+        const fs::path temporary = folder / created;
+        // Readable by this user only once it holds the whole content.
+        const int peek = open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+        struct stat seen;
+        if (peek >= 0 && fstat(peek, &seen) == 0 && seen.st_uid == 0 && seen.st_size < 3) {
+          ++open_temporaries;
         }
-        for (ssize_t at = 0; at < got;) {
-          const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-          at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-          const std::string created = event->len > 0 ? event->name : "";
-          if (!created.ends_with(".tmp")) continue;
-          const fs::path temporary = folder / created;
-          // Readable by this user only once it holds the whole content.
-          const int peek = open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
-          struct stat seen;
-          if (peek >= 0 && fstat(peek, &seen) == 0 && seen.st_uid == 0 && seen.st_size < 3) {
-            ++open_temporaries;
-          }
-          if (peek >= 0) close(peek);
-          // A link inside a temporary folder, should there be one open to all; and the temporary
-          // file swapped for a link to root's file.
-          symlink(victim.c_str(), (temporary / kSettingsFileName).c_str());
-          const fs::path swap = folder / ("swap-" + std::to_string(planted));
-          if (symlink(victim.c_str(), swap.c_str()) == 0) rename(swap.c_str(), temporary.c_str());
-        }
+        if (peek >= 0) close(peek);
+        // A link inside a temporary folder, should there be one open to all; and the temporary
+        // file swapped for a link to root's file.
+        symlink(victim.c_str(), (temporary / kSettingsFileName).c_str());
+        const fs::path swap = folder / ("swap-" + std::to_string(planted));
+        if (symlink(victim.c_str(), swap.c_str()) == 0) rename(swap.c_str(), temporary.c_str());
       }
-      return open_temporaries == 0 ? kAsExpected : kWrongResult;
-    });
-  });
+    }
+    return open_temporaries == 0 ? kAsExpected : kWrongResult;
+  }));
+  ASSERT_GT(planter, 0);
+  close(stop[0]);
+  close(ready[1]);
   char said = 0;
   ASSERT_EQ(read(ready[0], &said, 1), 1);
 
@@ -362,10 +360,8 @@ TEST_F(HostileWritesTest, LinksPlantedDuringSavesNeverRedirectTheWrite) {
   }
   umask(old_mask);
   close(stop[1]);
-  planter.join();
-  close(stop[0]);
+  const std::optional<int> planter_outcome = testing::FinishChild(planter);
   close(ready[0]);
-  close(ready[1]);
 
   EXPECT_EQ(planter_outcome, kAsExpected) << "a temporary file was open to others";
   EXPECT_EQ(StateOf(victim), victim_before);
