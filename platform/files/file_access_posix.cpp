@@ -2,24 +2,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <fstream>
-#include <random>
 #include <string>
 #include <variant>
 
 #include "platform/files/file_access.h"
+#include "platform/files/file_access_parts.h"
 
 namespace marulex::files {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Reads are done in pieces of this size, so that a large limit costs memory only for a large file.
-constexpr std::size_t kReadPiece = 64 * 1024;
 // As many links as the system itself follows in a path.
 constexpr int kMaxLinks = 40;
 // Tries at a fresh temporary name before giving up.
@@ -62,51 +57,8 @@ EntryKind KindOf(mode_t mode) {
   return EntryKind::kOther;
 }
 
-ReplaceResult Failed(std::error_code error) {
-  ReplaceResult result;
-  result.status = ReplaceResult::kFailed;
-  result.error = error;
-  return result;
-}
-
-ReplaceResult Refused(ReplaceResult::Status status, fs::path where,
-                      EntryKind kind = EntryKind::kMissing) {
-  ReplaceResult result;
-  result.status = status;
-  result.kind = kind;
-  result.where = std::move(where);
-  return result;
-}
-
 fs::path FolderOf(const fs::path& name) {
   return name.has_parent_path() ? name.parent_path() : fs::path(".");
-}
-
-// 16 hexadecimal digits for a temporary name. They only make a clash unlikely: the file is
-// created exclusively, and a taken name means another try.
-std::string RandomTag() {
-  static std::atomic<std::uint64_t> counter{0};
-  std::uint64_t seed =
-      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-  seed ^= counter.fetch_add(1) * 0x9E3779B97F4A7C15ULL;
-  seed ^= static_cast<std::uint64_t>(::getpid()) << 40;
-  try {
-    std::random_device device;
-    seed ^= (static_cast<std::uint64_t>(device()) << 32) ^ device();
-  } catch (...) {
-    // No random device: the clock, the process and the counter still make a fresh name likely.
-  }
-  // splitmix64's finaliser spreads the bits.
-  seed = (seed ^ (seed >> 30)) * 0xBF58476D1CE4E5B9ULL;
-  seed = (seed ^ (seed >> 27)) * 0x94D049BB133111EBULL;
-  seed ^= seed >> 31;
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text(16, '0');
-  for (char& digit : text) {
-    digit = kDigits[seed & 0xF];
-    seed >>= 4;
-  }
-  return text;
 }
 
 // The process's file-creation mask, read without changing it (umask() would, for a moment, for
@@ -189,7 +141,7 @@ ReplaceResult WriteAndRename(int folder, const std::string& name, const struct s
   std::string temp_name;
   Descriptor temp;
   for (int attempt = 0;; ++attempt) {
-    temp_name = name + "." + RandomTag() + ".tmp";
+    temp_name = name + "." + RandomTag(static_cast<std::uint64_t>(::getpid())) + ".tmp";
     // Private (0600) until it is complete; O_EXCL and O_NOFOLLOW: a name that someone else
     // took, or planted a link at, is never written through.
     const int fd = ::openat(folder, temp_name.c_str(),
@@ -232,9 +184,9 @@ ReplaceResult WriteAndRename(int folder, const std::string& name, const struct s
   return {};
 }
 
-// The reads' common part: up to `limit` bytes; with `whole_only`, nothing unless the file ends
-// within them, which for a file whose size shows it is seen before any byte is read.
-std::optional<FileHead> Read(const fs::path& file, std::size_t limit, bool whole_only) {
+}  // namespace
+
+std::optional<FileHead> ReadRegularFile(const fs::path& file, std::size_t limit, bool whole_only) {
   // Only a regular file is opened at all: opening a device can have effects of its own, and
   // opening a FIFO can wait for a writer.
   struct stat entry;
@@ -246,41 +198,14 @@ std::optional<FileHead> Read(const fs::path& file, std::size_t limit, bool whole
   // What was opened, not what the name showed a moment before.
   if (::fstat(fd.get(), &entry) != 0 || !S_ISREG(entry.st_mode)) return std::nullopt;
   if (whole_only && static_cast<std::uintmax_t>(entry.st_size) > limit) return std::nullopt;
-
-  FileHead head;
-  // One byte past the limit tells whether the file ends within it.
-  const std::size_t wanted = limit + 1;
-  while (head.bytes.size() < wanted) {
-    const std::size_t had = head.bytes.size();
-    const std::size_t piece = std::min(wanted - had, kReadPiece);
-    head.bytes.resize(had + piece);
-    const ssize_t got = ::read(fd.get(), head.bytes.data() + had, piece);
-    if (got < 0 && errno == EINTR) {
-      head.bytes.resize(had);
-      continue;
-    }
-    if (got < 0) return std::nullopt;
-    head.bytes.resize(had + static_cast<std::size_t>(got));
-    if (got == 0) {
-      head.whole = true;
-      return head;
-    }
-  }
-  if (whole_only) return std::nullopt;
-  head.bytes.resize(limit);
-  return head;
-}
-
-}  // namespace
-
-std::optional<FileHead> ReadFileHead(const fs::path& file, std::size_t limit) {
-  return Read(file, limit, false);
-}
-
-std::optional<std::vector<std::uint8_t>> ReadWholeFile(const fs::path& file, std::size_t limit) {
-  std::optional<FileHead> head = Read(file, limit, true);
-  if (!head) return std::nullopt;
-  return std::move(head->bytes);
+  return ReadInPieces(limit, whole_only,
+                      [&](std::uint8_t* buffer, std::size_t size) -> std::optional<std::size_t> {
+                        for (;;) {
+                          const ssize_t got = ::read(fd.get(), buffer, size);
+                          if (got >= 0) return static_cast<std::size_t>(got);
+                          if (errno != EINTR) return std::nullopt;
+                        }
+                      });
 }
 
 ReplaceResult ReplaceRegularFile(const fs::path& file, std::span<const std::uint8_t> bytes) {

@@ -1,20 +1,17 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <random>
 #include <string>
 #include <variant>
 
 #include "platform/files/file_access.h"
+#include "platform/files/file_access_parts.h"
 
 namespace marulex::files {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr DWORD kReadPiece = 64 * 1024;
 constexpr int kTempNameTries = 16;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
@@ -76,48 +73,6 @@ std::error_code LastError() {
   return ErrorFrom(GetLastError());
 }
 
-ReplaceResult Failed(std::error_code error) {
-  ReplaceResult result;
-  result.status = ReplaceResult::kFailed;
-  result.error = error;
-  return result;
-}
-
-ReplaceResult Refused(ReplaceResult::Status status, fs::path where,
-                      EntryKind kind = EntryKind::kMissing) {
-  ReplaceResult result;
-  result.status = status;
-  result.kind = kind;
-  result.where = std::move(where);
-  return result;
-}
-
-// 16 hexadecimal digits for a temporary name. They only make a clash unlikely: the file is
-// created only where no file is, and a taken name means another try.
-std::wstring RandomTag() {
-  static std::atomic<std::uint64_t> counter{0};
-  std::uint64_t seed =
-      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-  seed ^= counter.fetch_add(1) * 0x9E3779B97F4A7C15ULL;
-  seed ^= static_cast<std::uint64_t>(GetCurrentProcessId()) << 40;
-  try {
-    std::random_device device;
-    seed ^= (static_cast<std::uint64_t>(device()) << 32) ^ device();
-  } catch (...) {
-    // No random device: the clock, the process and the counter still make a fresh name likely.
-  }
-  seed = (seed ^ (seed >> 30)) * 0xBF58476D1CE4E5B9ULL;
-  seed = (seed ^ (seed >> 27)) * 0x94D049BB133111EBULL;
-  seed ^= seed >> 31;
-  static constexpr wchar_t kDigits[] = L"0123456789abcdef";
-  std::wstring text(16, L'0');
-  for (wchar_t& digit : text) {
-    digit = kDigits[seed & 0xF];
-    seed >>= 4;
-  }
-  return text;
-}
-
 // The file a link (a reparse point) leads to, or the refusal when it leads nowhere.
 std::variant<fs::path, ReplaceResult> LinkTarget(const fs::path& link) {
   Handle target(CreateFileW(link.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
@@ -158,7 +113,8 @@ bool WriteAll(HANDLE file, std::span<const std::uint8_t> bytes) {
 HANDLE CreateTemporaryBeside(const fs::path& target, fs::path& temp, std::error_code& error) {
   for (int attempt = 0; attempt < kTempNameTries; ++attempt) {
     temp = target;
-    temp += L"." + RandomTag() + L".tmp";
+    const std::string tag = RandomTag(GetCurrentProcessId());
+    temp += L"." + std::wstring(tag.begin(), tag.end()) + L".tmp";
     HANDLE handle = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) return handle;
@@ -169,9 +125,9 @@ HANDLE CreateTemporaryBeside(const fs::path& target, fs::path& temp, std::error_
   return INVALID_HANDLE_VALUE;
 }
 
-// The reads' common part: up to `limit` bytes; with `whole_only`, nothing unless the file ends
-// within them, which for a file whose size shows it is seen before any byte is read.
-std::optional<FileHead> Read(const fs::path& file, std::size_t limit, bool whole_only) {
+}  // namespace
+
+std::optional<FileHead> ReadRegularFile(const fs::path& file, std::size_t limit, bool whole_only) {
   const DWORD attributes = GetFileAttributesW(file.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return std::nullopt;
@@ -190,38 +146,15 @@ std::optional<FileHead> Read(const fs::path& file, std::size_t limit, bool whole
   const std::uint64_t size =
       (std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow;
   if (whole_only && size > limit) return std::nullopt;
-
-  FileHead head;
-  const std::size_t wanted = limit + 1;
-  while (head.bytes.size() < wanted) {
-    const std::size_t had = head.bytes.size();
-    const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(wanted - had, kReadPiece));
-    head.bytes.resize(had + piece);
-    DWORD got = 0;
-    if (!ReadFile(handle.get(), head.bytes.data() + had, piece, &got, nullptr)) {
-      return std::nullopt;
-    }
-    head.bytes.resize(had + got);
-    if (got == 0) {
-      head.whole = true;
-      return head;
-    }
-  }
-  if (whole_only) return std::nullopt;
-  head.bytes.resize(limit);
-  return head;
-}
-
-}  // namespace
-
-std::optional<FileHead> ReadFileHead(const fs::path& file, std::size_t limit) {
-  return Read(file, limit, false);
-}
-
-std::optional<std::vector<std::uint8_t>> ReadWholeFile(const fs::path& file, std::size_t limit) {
-  std::optional<FileHead> head = Read(file, limit, true);
-  if (!head) return std::nullopt;
-  return std::move(head->bytes);
+  return ReadInPieces(
+      limit, whole_only,
+      [&](std::uint8_t* buffer, std::size_t wanted) -> std::optional<std::size_t> {
+        DWORD got = 0;
+        if (!ReadFile(handle.get(), buffer, static_cast<DWORD>(wanted), &got, nullptr)) {
+          return std::nullopt;
+        }
+        return got;
+      });
 }
 
 ReplaceResult ReplaceRegularFile(const fs::path& file, std::span<const std::uint8_t> bytes) {
