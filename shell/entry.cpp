@@ -29,8 +29,7 @@ int RunMarulex(std::span<const std::string> arguments, Platform& platform) {
   LaunchState launch = *parsed;
 
   if (launch.SaverMode == smPreview) {
-    if (platform.MutexExists(kPreviewMutexName)) return -1;
-    platform.CreateHeldMutex(kPreviewMutexName);
+    if (!platform.CreateHeldMutex(kPreviewMutexName)) return -1;
   }
 
   Application application(platform, DefaultTitle(platform.ExecutablePath()));

@@ -16,7 +16,6 @@ namespace marulex::win32 {
 namespace {
 
 constexpr wchar_t kApplicationClass[] = L"MarulexApplication";
-constexpr DWORD kMutexAllAccess = 0x1F0001;
 
 HWND ToHwnd(WindowHandle handle) {
   return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(handle));
@@ -220,20 +219,20 @@ void Win32Platform::ForgetSaverWindow(HWND window) {
   if (saver_ == window) saver_ = nullptr;
 }
 
-bool Win32Platform::MutexExists(const char* name) {
-  HANDLE found = OpenMutexA(kMutexAllAccess, FALSE, name);
-  if (!found) return false;
-  CloseHandle(found);
-  return true;
-}
-
-void Win32Platform::CreateHeldMutex(const char* name) {
+bool Win32Platform::CreateHeldMutex(const char* name) {
   SECURITY_ATTRIBUTES attributes{};
   attributes.nLength = sizeof attributes;
   attributes.lpSecurityDescriptor = nullptr;
   attributes.bInheritHandle = TRUE;
+  // Looks and creates in one call: a mutex that is already there is opened instead, and the
+  // system says so.
+  HANDLE mutex = CreateMutexA(&attributes, TRUE, name);
+  if (mutex && GetLastError() == ERROR_ALREADY_EXISTS) {
+    CloseHandle(mutex);
+    return false;
+  }
   // Deliberately never closed: the mutex marks a running preview until the process ends.
-  CreateMutexA(&attributes, TRUE, name);
+  return true;
 }
 
 std::unique_ptr<RegistryKey> Win32Platform::OpenUsersKey(std::string_view path) {

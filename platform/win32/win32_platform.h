@@ -37,8 +37,7 @@ class Win32Platform final : public Platform {
   std::unique_ptr<SetupDialogWindow> CreateSetupDialog(const DialogLayout& layout,
                                                        SetupDialogEvents& events) override;
 
-  bool MutexExists(const char* name) override;
-  void CreateHeldMutex(const char* name) override;
+  bool CreateHeldMutex(const char* name) override;
 
   std::unique_ptr<RegistryKey> OpenUsersKey(std::string_view path) override;
   std::unique_ptr<SystemLibrary> LoadSystemLibrary(const char* file_name) override;

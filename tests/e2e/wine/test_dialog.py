@@ -1,6 +1,7 @@
 """The setup dialog (/c) under Wine, driven by messages from wintool: its layout, what it shows of
 the settings file, what OK writes beside the program, and what it refuses."""
 
+import shutil
 import unittest
 
 from wine_session import SC_CLOSE, WM_SYSCOMMAND, WineSession, assert_exit, wait_for
@@ -171,6 +172,38 @@ class SetupDialog(unittest.TestCase):
         session.tool("click", dialog.handle("CANCEL"))
         assert_exit(self, process, 0)
         self.assertFalse(self.settings.exists())
+
+    def test_ok_shows_why_it_cannot_save_and_changes_nothing(self):
+        # What lies under the name is kept as it is, the dialog stays, and CANCEL still ends it.
+        old = b"3\x01\x2c"
+        cases = [("a folder", "it is a folder, not a file."),
+                 ("a read-only file", "Permission denied.")]
+        for what, reason in cases:
+            with self.subTest(what):
+                if what == "a folder":
+                    self.settings.mkdir()
+                    (self.settings / "inside").write_bytes(old)
+                else:
+                    self.settings.write_bytes(old)
+                    self.settings.chmod(0o444)
+                process, dialog = self.open_dialog()
+                session.tool("click", dialog.handle("OK"))
+                box, texts = session.message_box()
+                where = session.windows_path(self.settings)
+                self.assertIn(f"The settings could not be saved to {where}: {reason}", texts)
+                session.dismiss(box)
+                session.wait_enabled(dialog.window, "the dialog to take input again")
+                session.tool("click", dialog.handle("CANCEL"))
+                assert_exit(self, process, 0)
+                if what == "a folder":
+                    self.assertEqual((self.settings / "inside").read_bytes(), old)
+                    shutil.rmtree(self.settings)
+                else:
+                    self.assertEqual(self.settings.read_bytes(), old)
+                    self.settings.chmod(0o644)
+                    self.settings.unlink()
+                self.assertEqual(sorted(p.name for p in session.folder.iterdir()
+                                        if p.name.startswith("Marulex.ini")), [])
 
 
 if __name__ == "__main__":

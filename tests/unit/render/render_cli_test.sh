@@ -38,5 +38,27 @@ for arguments in "" "--size 0x5 --mode 1 --balls 1 --seed 1 --ticks 1 -o $scratc
   [ "$(wc -l <"$scratch/err")" -eq 1 ] || fail "'$arguments' did not say one line"
 done
 
+# Out of memory: one line that says so, and status 1. Two 8192 x 8192 surfaces cannot fit in
+# 300 MB of address space. A sanitizer reserves far more address space than that for itself, and
+# with one the case is left out.
+if ldd "$render" | grep -q -e libasan -e libtsan; then
+  echo "skipped: out of memory, under a sanitizer"
+else
+  (ulimit -v 300000 && "$render" --size 8192x8192 --mode 2 --balls 9999 --seed 1 --ticks 1 \
+    -o "$scratch/big.ppm") >/dev/null 2>"$scratch/err"
+  status=$?
+  [ $status -eq 1 ] || fail "out of memory gave status $status"
+  [ "$(cat "$scratch/err")" = "marulex-render: not enough memory for a 8192x8192 frame" ] ||
+    fail "out of memory said: $(head -c 300 "$scratch/err")"
+fi
+
+# A settings file whose open would wait (a FIFO that a writer holds open) counts as no file.
+mkfifo "$scratch/fifo.ini"
+exec 3<>"$scratch/fifo.ini"
+"$render" --size 200x150 --settings "$scratch/fifo.ini" --seed 5 --ticks 20 -o "$scratch/g.ppm" ||
+  fail "a FIFO as the settings file"
+exec 3>&-
+cmp -s "$scratch/g.ppm" "$scratch/d.ppm" || fail "a FIFO as the settings file is not the defaults"
+
 [ $failures -eq 0 ] && echo "all passed"
 exit $((failures > 0))
