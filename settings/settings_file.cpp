@@ -114,7 +114,7 @@ std::optional<StoredSettings> ReadSettingsFile(const fs::path& file) {
 Settings SaverRead(const fs::path& file) {
   const std::optional<StoredSettings> stored = ReadSettingsFile(file);
   if (!stored) return Settings{};
-  return Settings{stored->scene - 48, stored->high * 256 + stored->low};
+  return Settings{stored->ModeSetting(), stored->BallCount()};
 }
 
 WriteOutcome WriteSettingsFile(const fs::path& file, std::int32_t scene, std::int32_t count) {
@@ -122,7 +122,7 @@ WriteOutcome WriteSettingsFile(const fs::path& file, std::int32_t scene, std::in
     return Failure(std::make_error_code(std::errc::invalid_argument).message());
   }
   const std::array<std::uint8_t, 3> logical = {
-      static_cast<std::uint8_t>(48 + scene),
+      static_cast<std::uint8_t>(kSceneDigitOffset + scene),
       static_cast<std::uint8_t>((count >> 8) & 0xFF),
       static_cast<std::uint8_t>(count & 0xFF),
   };

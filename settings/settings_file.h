@@ -14,10 +14,15 @@ namespace marulex {
 
 inline constexpr char kSettingsFileName[] = "Marulex.ini";
 
+inline constexpr std::int32_t kDefaultModeSetting = 1;  // a random pick at every start
+inline constexpr std::int32_t kDefaultBallCount = 180;
+// The scene character is the scene number in a decimal digit: "1" to "4" for 1 to 4.
+inline constexpr std::int32_t kSceneDigitOffset = '0';
+
 // The values the saver plays with; these are also the defaults when no file is present.
 struct Settings {
-  std::int32_t ModeSetting = 1;
-  std::int32_t BallCount = 180;
+  std::int32_t ModeSetting = kDefaultModeSetting;
+  std::int32_t BallCount = kDefaultBallCount;
   bool operator==(const Settings&) const = default;
 };
 
@@ -27,6 +32,10 @@ struct StoredSettings {
   std::int32_t high = -1;
   std::int32_t low = -1;
   bool operator==(const StoredSettings&) const = default;
+
+  // What the bytes stand for, as both readers take them (a missing byte counts as -1).
+  std::int32_t ModeSetting() const { return scene - kSceneDigitOffset; }
+  std::int32_t BallCount() const { return high * 256 + low; }
 };
 
 // The settings file's full name: the executable's folder followed by "Marulex.ini".
@@ -48,7 +57,7 @@ inline constexpr std::size_t kSettingsReadLimit = 4096;
 // would wait; neither an open nor a read ever waits. Reads at most kSettingsReadLimit bytes.
 std::optional<StoredSettings> ReadSettingsFile(const std::filesystem::path& file);
 
-// The saver's read: ModeSetting = scene - 48, BallCount = high * 256 + low, or the defaults.
+// The saver's read: the stored values as they stand, or the defaults.
 Settings SaverRead(const std::filesystem::path& file);
 
 struct WriteOutcome {

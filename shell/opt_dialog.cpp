@@ -19,11 +19,12 @@ void TOptDialog::FormCreate() {
   window_->CheckRadio(1);
   const std::optional<StoredSettings> stored = ReadSettingsFile(SettingsPath);
   if (!stored) {
-    window_->SetEditText("180");
+    window_->SetEditText(IntToText(kDefaultBallCount));
     return;
   }
-  window_->SetEditText(IntToText(stored->high * 256 + stored->low));
-  if (stored->scene >= '1' && stored->scene <= '4') window_->CheckRadio(stored->scene - '0');
+  window_->SetEditText(IntToText(stored->BallCount()));
+  const std::int32_t scene = stored->ModeSetting();
+  if (scene >= 1 && scene <= 4) window_->CheckRadio(scene);
 }
 
 void TOptDialog::Button1Click() {

@@ -8,14 +8,16 @@
 #include <string>
 #include <variant>
 
+#include "settings/settings_file.h"
+
 namespace marulex {
 
 struct RenderOptions {
   bool atlas_only = false;  // --atlas: write the sprite atlas instead of a frame
   std::int32_t width = 0;
   std::int32_t height = 0;
-  std::int32_t mode = 1;
-  std::int32_t balls = 180;
+  std::int32_t mode = kDefaultModeSetting;
+  std::int32_t balls = kDefaultBallCount;
   std::optional<std::filesystem::path> settings;  // --settings: mode and balls from this file
   std::uint32_t seed = 0;
   std::int64_t ticks = 0;
