@@ -18,7 +18,22 @@ bool Write(const marulex::Surface& image, const std::filesystem::path& output) {
                                       : marulex::WritePpm(image, output);
 }
 
-// The atlas, or the frame after the ticks; false when the output cannot be written.
+const char* SceneName(marulex::SceneKindValue scene) {
+  switch (scene) {
+    case marulex::kBoundBalls:
+      return "bound-balls";
+    case marulex::kCorinth:
+      return "corinth";
+    case marulex::kTurnBalls:
+      return "turn-balls";
+    case marulex::kNoScene:
+      break;
+  }
+  return "none";
+}
+
+// The atlas, or the frame after the ticks (or what plays in it); false when the output cannot be
+// written.
 bool Render(const marulex::RenderOptions& options) {
   const marulex::Surface atlas = marulex::LoadAtlas();
   if (options.atlas_only) return Write(atlas, options.output);
@@ -29,6 +44,12 @@ bool Render(const marulex::RenderOptions& options) {
       options.full ? marulex::Composition::kFull : marulex::Composition::kDirty);
   for (std::int64_t tick = 0; tick < options.ticks; ++tick)
     animation.Timer1Timer();
+  if (options.describe) {
+    const marulex::SceneState& state = animation.State();
+    std::printf("scene %s, colour set %d\n", SceneName(state.SceneKind),
+                state.SceneKind == marulex::kNoScene ? -1 : state.ColourSet);
+    return true;
+  }
   return Write(animation.Image1(), options.output);
 }
 
@@ -56,7 +77,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const auto& options = std::get<marulex::RenderOptions>(parsed);
-  if (!options.atlas_only && (options.width == 0 || options.height == 0)) {
+  if (!options.atlas_only && !options.describe && (options.width == 0 || options.height == 0)) {
     // The animation runs on such a window, but PPM and PNG have no picture without pixels.
     std::fprintf(stderr, "marulex-render: a %dx%d frame has no pixels to write\n", options.width,
                  options.height);

@@ -21,7 +21,8 @@ struct RenderOptions {
   std::optional<std::filesystem::path> settings;  // --settings: mode and balls from this file
   std::uint32_t seed = 0;
   std::int64_t ticks = 0;
-  bool full = false;  // --full: compose every frame whole (the reference path)
+  bool full = false;      // --full: compose every frame whole (the reference path)
+  bool describe = false;  // --describe: say which scene and colour set play, instead of -o
   std::filesystem::path output;
 };
 
@@ -31,7 +32,7 @@ std::variant<RenderOptions, std::string> ParseRenderOptions(std::span<const std:
 
 inline constexpr char kRenderUsage[] =
     "usage: marulex-render --size WxH (--mode M --balls N | --settings FILE) --seed S --ticks T "
-    "[--full] -o OUT.ppm|OUT.png\n"
+    "[--full] (-o OUT.ppm|OUT.png | --describe)\n"
     "       marulex-render --atlas -o OUT.ppm|OUT.png";
 
 }  // namespace marulex

@@ -28,6 +28,12 @@ cmp -s "$scratch/e.ppm" "$scratch/f.ppm" || fail "the settings file was not read
 
 "$render" --atlas -o "$scratch/atlas.png" && [ -s "$scratch/atlas.png" ] || fail "no atlas"
 
+# What plays: seed 1's first draw is 346, so its colour set is 1; a mode outside 1 to 4 plays none.
+said=$("$render" --size 480x320 --mode 3 --balls 180 --seed 1 --ticks 0 --describe)
+[ "$said" = "scene corinth, colour set 1" ] || fail "described as '$said'"
+said=$("$render" --size 0x0 --mode 9 --balls 180 --seed 1 --ticks 5 --describe)
+[ "$said" = "scene none, colour set -1" ] || fail "described as '$said'"
+
 for arguments in "" "--size 0x5 --mode 1 --balls 1 --seed 1 --ticks 1 -o $scratch/z.ppm" \
   "--size 9x9 --mode 1 --balls 1 --seed 1 --ticks 1 -o $scratch/missing/z.ppm" \
   "--size 9x9 --mode one --balls 1 --seed 1 --ticks 1 -o $scratch/z.ppm"; do
