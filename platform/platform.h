@@ -3,6 +3,7 @@
 // A backend translates between this interface and its system; it holds no program rules.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -11,11 +12,14 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/window_handle.h"
 #include "scene/surface.h"
 
 namespace marulex {
+
+struct DialogLayout;
 
 // The program's error objects. An error raised in an event handler is shown by the error display
 // and the program carries on; one that escapes start-up is shown and ends the program with 0.
@@ -80,6 +84,29 @@ class SystemLibrary {
   virtual SystemEntry Entry(const char* name) = 0;
 };
 
+// The screen-saver password check, loaded for one use; destroying it releases the library.
+class PasswordCheck {
+ public:
+  virtual ~PasswordCheck() = default;
+  // Calls the check with the window's handle and waits for its answer: true when the saver may
+  // close. Where the check runs apart from the program, any fault of it is a refusal.
+  virtual bool Verify(WindowHandle window) = 0;
+};
+
+// The password check of a library loaded in the program itself.
+class InProcessPasswordCheck final : public PasswordCheck {
+ public:
+  InProcessPasswordCheck(std::unique_ptr<SystemLibrary> library, VerifyScreenSavePwdFunction entry)
+      : library_(std::move(library)), entry_(entry) {}
+  bool Verify(WindowHandle window) override {
+    return entry_(static_cast<std::uintptr_t>(window)) != 0;
+  }
+
+ private:
+  std::unique_ptr<SystemLibrary> library_;
+  VerifyScreenSavePwdFunction entry_;
+};
+
 // A queued window message, as the application's message hook sees it.
 struct QueuedMessage {
   std::uint32_t message = 0;
@@ -141,8 +168,8 @@ class SetupDialogWindow {
 
 class SetupDialogEvents {
  public:
-  virtual void OkClicked() = 0;
-  virtual void CancelClicked() = 0;
+  // The button at this index of the layout's controls was clicked.
+  virtual void ButtonClicked(std::size_t control) = 0;
 
  protected:
   ~SetupDialogEvents() = default;
@@ -183,16 +210,32 @@ class Platform {
   virtual std::unique_ptr<SaverWindow> CreateSaverWindow(const SaverWindowRequest& request,
                                                          SaverWindowEvents& events) = 0;
   // Makes the setup dialog from its layout, not yet shown.
-  virtual std::unique_ptr<SetupDialogWindow> CreateSetupDialog(SetupDialogEvents& events) = 0;
+  virtual std::unique_ptr<SetupDialogWindow> CreateSetupDialog(const DialogLayout& layout,
+                                                               SetupDialogEvents& events) = 0;
 
-  // Named mutex, kept by the process until it ends.
-  virtual bool MutexExists(const char* name) = 0;
-  virtual void CreateHeldMutex(const char* name) = 0;
+  // Named mutex, kept by the process until it ends. Looks for a mutex of that name and creates
+  // one, held by this process, when there is none: one step, so that two processes starting at
+  // once cannot both find none. False when one already exists. A mutex that cannot be made for
+  // any other reason counts as made: the program goes on without it.
+  virtual bool CreateHeldMutex(const char* name) = 0;
 
   // Registry, read only: a key under HKEY_USERS, or nullptr when it cannot be opened.
   virtual std::unique_ptr<RegistryKey> OpenUsersKey(std::string_view path) = 0;
   // A system library, or nullptr when it does not load.
   virtual std::unique_ptr<SystemLibrary> LoadSystemLibrary(const char* file_name) = 0;
+  // The screen-saver password check `entry` (a VerifyScreenSavePwdFunction) of the system library
+  // `file_name`, or nullptr when the library does not load or has no such entry. Here it runs in
+  // the program; a backend may run it apart, so that a library that crashes, aborts or exits
+  // cannot end the program: its check then refuses.
+  virtual std::unique_ptr<PasswordCheck> LoadPasswordCheck(const char* file_name,
+                                                           const char* entry) {
+    std::unique_ptr<SystemLibrary> library = LoadSystemLibrary(file_name);
+    if (!library) return nullptr;
+    const SystemEntry found = library->Entry(entry);
+    if (!found) return nullptr;
+    return std::make_unique<InProcessPasswordCheck>(
+        std::move(library), reinterpret_cast<VerifyScreenSavePwdFunction>(found));
+  }
 
   virtual std::filesystem::path ExecutablePath() = 0;
   // The current time in whole seconds.

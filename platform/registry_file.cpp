@@ -1,7 +1,8 @@
 #include "platform/registry_file.h"
 
-#include <fstream>
 #include <vector>
+
+#include "platform/files/file_access.h"
 
 namespace marulex {
 namespace {
@@ -9,7 +10,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Far beyond any export of a few keys; a larger file is not read into memory.
-constexpr std::uintmax_t kMaxFileSize = 64u << 20;
+constexpr std::size_t kMaxFileSize = 64u << 20;
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
@@ -266,21 +267,9 @@ RegistryFile RegistryFile::Parse(std::string_view file_content) {
 }
 
 std::optional<RegistryFile> RegistryFile::Load(const fs::path& file) {
-  // The type is checked before opening: opening a FIFO for reading would block.
-  std::error_code error;
-  if (!fs::is_regular_file(fs::status(file, error)) || error) return std::nullopt;
-  const std::uintmax_t size = fs::file_size(file, error);
-  if (error || size > kMaxFileSize) return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  if (!in.is_open()) return std::nullopt;
-  std::string content;
-  char buffer[4096];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    content.append(buffer, static_cast<std::size_t>(in.gcount()));
-    if (content.size() > kMaxFileSize) return std::nullopt;  // it grew while being read
-  }
-  if (in.bad()) return std::nullopt;
-  return Parse(content);
+  const std::optional<std::vector<std::uint8_t>> content = files::ReadWholeFile(file, kMaxFileSize);
+  if (!content) return std::nullopt;
+  return Parse(std::string_view(reinterpret_cast<const char*>(content->data()), content->size()));
 }
 
 bool RegistryFile::HasKey(std::string_view key) const {

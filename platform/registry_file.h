@@ -21,7 +21,8 @@ class RegistryFile {
  public:
   // Never fails: lines it cannot read are skipped. The header line is optional.
   static RegistryFile Parse(std::string_view file_content);
-  // nullopt when no regular file is present under the name or it cannot be read.
+  // nullopt when no regular file is present under the name, it cannot be read at once (its open
+  // or read would wait), or it is larger than any export of a few keys. Never waits.
   static std::optional<RegistryFile> Load(const std::filesystem::path& file);
 
   // e.g. "HKEY_USERS\\.Default\\Control Panel\\Desktop"

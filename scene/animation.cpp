@@ -21,9 +21,9 @@ void Animation::Shoki() {
   state_.Flashes.FlashState.fill(0);
 
   if (ModeSetting == 1) {
-    state_.SceneKind = random_.Draw() % 3;
+    state_.SceneKind = static_cast<SceneKindValue>(random_.Draw() % 3);
   } else if (ModeSetting >= 2 && ModeSetting <= 4) {
-    state_.SceneKind = ModeSetting - 2;
+    state_.SceneKind = static_cast<SceneKindValue>(ModeSetting - 2);
   } else {
     state_.SceneKind = kNoScene;  // no scene: the window stays black
   }
@@ -38,7 +38,7 @@ void Animation::Shoki() {
     case kTurnBalls:
       SetUpTurnBalls(state_, random_, canvas_, BallCount);
       break;
-    default:
+    case kNoScene:
       break;
   }
 }
@@ -54,7 +54,7 @@ void Animation::Timer1Timer() {
     case kTurnBalls:
       TickTurnBalls(state_, random_, canvas_);
       break;
-    default:
+    case kNoScene:
       canvas_.BeginFrame(0, 0);
       break;  // nothing moves: nothing changes
   }

@@ -4,20 +4,15 @@
 #include <algorithm>
 
 #include "scene/atlas.h"
+#include "scene/cell_grid.h"
 #include "scene/scenes.h"
 
 namespace marulex {
 
 namespace {
 
-constexpr std::int32_t kCell = 8;
 constexpr std::int32_t kSlots = 400;
 constexpr std::int32_t kFreezeAt = 64;
-
-std::size_t CellIndex(const SceneState& s, std::int32_t x, std::int32_t y) {
-  return static_cast<std::size_t>(y) * static_cast<std::size_t>(s.GridCols) +
-         static_cast<std::size_t>(x);
-}
 
 bool Free(const SceneState& s, std::int32_t x, std::int32_t y) {
   return s.CellGrid[CellIndex(s, x, y)] == 0;
@@ -44,18 +39,12 @@ bool ck(const SceneState& s, std::int32_t x, std::int32_t y) {
 }
 
 void SetUpCorinth(SceneState& s, RandomSource& random, Canvas& canvas) {
-  const std::int32_t cols = canvas.Width() / kCell;
-  const std::int32_t rows = canvas.Height() / kCell;
   // The launcher's bounce needs three columns, and the board its three top rows and a floor.
-  if (cols < 3 || rows < 4) {
-    s.SceneKind = kNoScene;
-    return;
-  }
-  s.ColourSet = random.Draw() % 3;
+  if (!StartCellScene(s, random, canvas, 3, 4)) return;
+  const std::int32_t cols = s.GridCols;
+  const std::int32_t rows = s.GridRows;
   s.SceneA = 0;
   s.SceneB = 1;
-  s.GridCols = cols;
-  s.GridRows = rows;
   // One extra row below the floor: what a ball standing in a gap sees beneath it.
   const std::size_t cells = static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows + 1);
   s.CellGrid.assign(cells, 0);
@@ -78,16 +67,11 @@ void SetUpCorinth(SceneState& s, RandomSource& random, Canvas& canvas) {
       s.CellGrid[CellIndex(s, cols - k * q, rows - 1)] = 0;
   }
 
-  for (std::int32_t y = 0; y < rows; ++y) {
-    for (std::int32_t x = 0; x < cols; ++x) {
-      canvas.PaintBackground(CellSprite(s.CellGrid[CellIndex(s, x, y)], s.ColourSet), kCell * x,
-                             kCell * y);
-    }
-  }
+  PaintCells(s, canvas);
 }
 
 void TickCorinth(SceneState& s, Canvas& canvas) {
-  canvas.BeginFrame(s.GridCols * kCell, s.GridRows * kCell);
+  canvas.BeginFrame(s.GridCols * kCellSize, s.GridRows * kCellSize);
 
   s.SceneA += s.SceneB;
   if (s.SceneA == s.GridCols - 1) {
@@ -121,14 +105,14 @@ void TickCorinth(SceneState& s, Canvas& canvas) {
         // Trapped long enough: the ball becomes part of the board and its slot is free again.
         b.BallState[slot] = 0;
         s.CellGrid[CellIndex(s, x, y)] = 1;
-        canvas.PaintBackground(ball, kCell * x, kCell * y);
+        canvas.PaintBackground(ball, kCellSize * x, kCellSize * y);
       }
     }
     --s.CellBalls[CellIndex(s, old_x, old_y)];
     if (y == s.GridRows) {
       b.BallState[slot] = 0;  // fell out through a gap in the floor
     } else {
-      canvas.DrawSprite(ball, kCell * x, kCell * y);
+      canvas.DrawSprite(ball, kCellSize * x, kCellSize * y);
       if (b.BallState[slot] != 0) ++s.CellBalls[CellIndex(s, x, y)];
     }
     b.BallX[slot] = x;

@@ -37,7 +37,7 @@ struct FlashTable {
 };
 
 struct SceneState {
-  std::int32_t SceneKind = 0;
+  SceneKindValue SceneKind = kBoundBalls;
   std::int32_t ColourSet = 0;
   BallTable Balls;
   FlashTable Flashes;

@@ -1,18 +1,12 @@
 // Turn balls: a maze of walls and random blocks in which balls run straight ahead and turn a
 // quarter turn, mostly to the right, whenever they face a wall.
 #include "scene/atlas.h"
+#include "scene/cell_grid.h"
 #include "scene/scenes.h"
 
 namespace marulex {
 
 namespace {
-
-constexpr std::int32_t kCell = 8;
-
-std::size_t CellIndex(const SceneState& s, std::int32_t x, std::int32_t y) {
-  return static_cast<std::size_t>(y) * static_cast<std::size_t>(s.GridCols) +
-         static_cast<std::size_t>(x);
-}
 
 bool InteriorHasFreeCell(const SceneState& s) {
   for (std::int32_t y = 1; y < s.GridRows - 1; ++y) {
@@ -26,16 +20,10 @@ bool InteriorHasFreeCell(const SceneState& s) {
 }  // namespace
 
 void SetUpTurnBalls(SceneState& s, RandomSource& random, Canvas& canvas, std::int32_t ball_count) {
-  const std::int32_t cols = canvas.Width() / kCell;
-  const std::int32_t rows = canvas.Height() / kCell;
   // Balls live on interior cells; a maze without any has no place for them.
-  if (cols < 3 || rows < 3) {
-    s.SceneKind = kNoScene;
-    return;
-  }
-  s.ColourSet = random.Draw() % 3;
-  s.GridCols = cols;
-  s.GridRows = rows;
+  if (!StartCellScene(s, random, canvas, 3, 3)) return;
+  const std::int32_t cols = s.GridCols;
+  const std::int32_t rows = s.GridRows;
   s.CellGrid.assign(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows), 1);
   for (std::int32_t y = 1; y < rows - 1; ++y) {
     for (std::int32_t x = 1; x < cols - 1; ++x) {
@@ -43,12 +31,7 @@ void SetUpTurnBalls(SceneState& s, RandomSource& random, Canvas& canvas, std::in
     }
   }
 
-  for (std::int32_t y = 0; y < rows; ++y) {
-    for (std::int32_t x = 0; x < cols; ++x) {
-      canvas.PaintBackground(CellSprite(s.CellGrid[CellIndex(s, x, y)], s.ColourSet), kCell * x,
-                             kCell * y);
-    }
-  }
+  PaintCells(s, canvas);
 
   // Placement retries until it draws a free cell, so without one it would never end.
   s.BallsInPlay = InteriorHasFreeCell(s) ? BallsToPlay(ball_count) : 0;
@@ -69,7 +52,7 @@ void SetUpTurnBalls(SceneState& s, RandomSource& random, Canvas& canvas, std::in
 }
 
 void TickTurnBalls(SceneState& s, RandomSource& random, Canvas& canvas) {
-  canvas.BeginFrame(s.GridCols * kCell, s.GridRows * kCell);
+  canvas.BeginFrame(s.GridCols * kCellSize, s.GridRows * kCellSize);
 
   BallTable& b = s.Balls;
   const Rect ball = BigBallSprite(s.ColourSet);
@@ -98,7 +81,7 @@ void TickTurnBalls(SceneState& s, RandomSource& random, Canvas& canvas) {
           break;
       }
     }
-    canvas.DrawSprite(ball, kCell * x, kCell * y);
+    canvas.DrawSprite(ball, kCellSize * x, kCellSize * y);
     b.BallX[i] = x;
     b.BallY[i] = y;
     b.BallAux[i] = h;

@@ -21,8 +21,10 @@ MARULEX_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config zlib1g-dev 
   libgl-dev libxcb1-dev libxcb-shm0-dev mingw-w64)
 # Unit tests and benchmarks.
 MARULEX_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev valgrind libxcb-xfixes0-dev)
-# End-to-end tests of the Linux program.
-MARULEX_LINUX_E2E_PACKAGES=(xvfb xauth xdotool x11-utils x11-apps imagemagick python3)
+# End-to-end tests of the Linux programs (the real XScreenSaver daemon for marulex-hack, and man
+# for its manual pages).
+MARULEX_LINUX_E2E_PACKAGES=(xvfb xauth xdotool x11-utils x11-apps imagemagick python3 xscreensaver
+  man-db)
 # End-to-end tests of the Windows program.
 MARULEX_WINE_PACKAGES=(wine wine64 xvfb xdotool imagemagick python3)
 # Fuzzing.

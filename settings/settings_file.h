@@ -2,6 +2,7 @@
 // then the ball count high byte first), kept in the Windows text convention on every platform.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -13,10 +14,15 @@ namespace marulex {
 
 inline constexpr char kSettingsFileName[] = "Marulex.ini";
 
+inline constexpr std::int32_t kDefaultModeSetting = 1;  // a random pick at every start
+inline constexpr std::int32_t kDefaultBallCount = 180;
+// The scene character is the scene number in a decimal digit: "1" to "4" for 1 to 4.
+inline constexpr std::int32_t kSceneDigitOffset = '0';
+
 // The values the saver plays with; these are also the defaults when no file is present.
 struct Settings {
-  std::int32_t ModeSetting = 1;
-  std::int32_t BallCount = 180;
+  std::int32_t ModeSetting = kDefaultModeSetting;
+  std::int32_t BallCount = kDefaultBallCount;
   bool operator==(const Settings&) const = default;
 };
 
@@ -26,6 +32,10 @@ struct StoredSettings {
   std::int32_t high = -1;
   std::int32_t low = -1;
   bool operator==(const StoredSettings&) const = default;
+
+  // What the bytes stand for, as both readers take them (a missing byte counts as -1).
+  std::int32_t ModeSetting() const { return scene - kSceneDigitOffset; }
+  std::int32_t BallCount() const { return high * 256 + low; }
 };
 
 // The settings file's full name: the executable's folder followed by "Marulex.ini".
@@ -36,24 +46,35 @@ std::filesystem::path SettingsPathFor(const std::filesystem::path& executable);
 std::vector<std::uint8_t> EncodeStoredForm(std::span<const std::uint8_t> logical);
 StoredSettings DecodeStoredForm(std::span<const std::uint8_t> stored);  // first three logical bytes
 
-// nullopt when no regular file is present under the name, or it cannot be opened or read
-// (both readers then fall back on the defaults). Reads only as far as the third logical byte.
-// A folder, FIFO, socket, device or dangling symbolic link counts as no file.
+// At most this many stored bytes are read. The three logical bytes lie within the first 3 to 5
+// stored bytes of every file this program writes; a file whose third logical byte comes later
+// (after thousands of 0x0D bytes) reads as if it ended here.
+inline constexpr std::size_t kSettingsReadLimit = 4096;
+
+// nullopt when no regular file is present under the name (a link to one counts), or it cannot
+// be opened or read at once (both readers then fall back on the defaults). A folder, FIFO,
+// socket, device or dangling link counts as no file, and so does a file whose open or read
+// would wait; neither an open nor a read ever waits. Reads at most kSettingsReadLimit bytes.
 std::optional<StoredSettings> ReadSettingsFile(const std::filesystem::path& file);
 
-// The saver's read: ModeSetting = scene - 48, BallCount = high * 256 + low, or the defaults.
+// The saver's read: the stored values as they stand, or the defaults.
 Settings SaverRead(const std::filesystem::path& file);
 
 struct WriteOutcome {
   bool ok = true;
-  std::string reason;  // the system's words on failure, e.g. "Permission denied"
+  // On failure, why, in words for the user: the system's own ("Permission denied"), or what lies
+  // under the name ("it is a link to /dev/null, which is a device, not a file").
+  std::string reason;
 };
 
 // Writes scene (1..4) and count (1..65535; only its low 16 bits are stored) in the stored form.
-// The file is replaced atomically: on failure the old file, if any, is left exactly as it was and
-// no temporary file remains. A scene or count outside those ranges, or a name that ends in a
-// separator, is refused without touching anything. When the name is a symbolic link to an
-// existing file, that file is replaced and the link is kept.
+// Only a regular file is ever replaced, atomically and flushed to the disk, or a new one made
+// when nothing is under the name: on failure the old file, if any, is left exactly as it was and
+// no temporary file remains. Refused without touching anything: a scene or count outside those
+// ranges, a name that ends in a separator, a name (or link target) that holds a folder, a device,
+// a FIFO or a socket, a link that leads nowhere or that another user planted, and an existing
+// file that the user may not write or that was made read-only. A link to a regular file is
+// followed: that file is replaced and the link kept.
 WriteOutcome WriteSettingsFile(const std::filesystem::path& file, std::int32_t scene,
                                std::int32_t count);
 

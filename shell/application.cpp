@@ -1,5 +1,7 @@
 #include "shell/application.h"
 
+#include <new>
+
 namespace marulex {
 
 std::string DefaultTitle(const std::filesystem::path& executable) {
@@ -22,7 +24,14 @@ void Application::SetTitle(std::string title) {
 }
 
 void Application::ShowError(const std::exception& error) {
-  platform_.ShowError(std::string(error.what()) + ".", title_);
+  // The library's name for it says nothing to a user.
+  const bool out_of_memory = dynamic_cast<const std::bad_alloc*>(&error) != nullptr;
+  try {
+    platform_.ShowError((out_of_memory ? "Not enough memory" : std::string(error.what())) + ".",
+                        title_);
+  } catch (const std::exception&) {
+    // The error display itself failed, which leaves nowhere to say so: the program carries on.
+  }
 }
 
 }  // namespace marulex

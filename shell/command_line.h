@@ -14,7 +14,7 @@ namespace marulex {
 enum SaverModeValue : std::int32_t { smPreview = 0, smSetup = 1, smSaver = 2, smPassword = 3 };
 
 struct LaunchState {
-  std::int32_t SaverMode = smSetup;
+  SaverModeValue SaverMode = smSetup;
   WindowHandle PreviewWnd = 0;  // the handle argument (preview: the host window; password: parent)
   bool parent_given = false;    // password mode: argument 2 was present (n = 3)
 };

@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "settings/opt_dialog.h"
 #include "shell/application.h"
 #include "shell/command_line.h"
 #include "shell/main_form.h"
+#include "shell/opt_dialog.h"
 
 namespace marulex {
 
@@ -29,8 +29,7 @@ int RunMarulex(std::span<const std::string> arguments, Platform& platform) {
   LaunchState launch = *parsed;
 
   if (launch.SaverMode == smPreview) {
-    if (platform.MutexExists(kPreviewMutexName)) return -1;
-    platform.CreateHeldMutex(kPreviewMutexName);
+    if (!platform.CreateHeldMutex(kPreviewMutexName)) return -1;
   }
 
   Application application(platform, DefaultTitle(platform.ExecutablePath()));
@@ -52,7 +51,7 @@ int RunMarulex(std::span<const std::string> arguments, Platform& platform) {
         application.SetTitle("Marulex");
         main_form = std::make_unique<TMainForm>(application, launch);
         break;
-      default:
+      case smPassword:
         ChangePassword(platform, launch);
         break;
     }

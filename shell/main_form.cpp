@@ -1,5 +1,9 @@
 #include "shell/main_form.h"
 
+#include <new>
+#include <stdexcept>
+#include <string>
+
 #include "scene/atlas.h"
 #include "settings/settings_file.h"
 
@@ -13,6 +17,20 @@ constexpr std::uint32_t kWmSysCommand = 0x0112;
 constexpr std::uint32_t kScClose = 0xF060;
 constexpr std::uint32_t kScScreenSave = 0xF140;
 
+// Runs `make`, which sizes the window's pictures; memory that cannot be had for them becomes an
+// error that says so in plain words.
+template <typename Make>
+auto ForWindowOfSize(std::int32_t width, std::int32_t height, Make&& make) {
+  try {
+    return make();
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+    // More pixels than a vector can hold: not enough memory either.
+  }
+  throw Exception("Not enough memory for a window of " + std::to_string(width) + " x " +
+                  std::to_string(height) + " pixels");
+}
+
 }  // namespace
 
 TMainForm::TMainForm(Application& application, const LaunchState& launch)
@@ -24,8 +42,6 @@ TMainForm::TMainForm(Application& application, const LaunchState& launch)
     const Size screen = platform_.ScreenSize();
     Width = screen.width;
     Height = screen.height;
-    CursorHome = platform_.CursorPos();
-    platform_.ShowCursor(false);
   } else {
     // The host's window must exist to hold the preview; without it there is nothing to draw in.
     if (launch_.PreviewWnd == 0) throw Exception("Control 'MainForm' has no parent window");
@@ -34,7 +50,13 @@ TMainForm::TMainForm(Application& application, const LaunchState& launch)
     Width = box->right - box->left;
     Height = box->bottom - box->top;
   }
-  blank_ = Surface(Width, Height);
+  // Before the cursor is hidden: a form that fails here is never made, and its destruction
+  // would not show the cursor again.
+  blank_ = ForWindowOfSize(Width, Height, [&] { return Surface(Width, Height); });
+  if (launch_.SaverMode == smSaver) {
+    CursorHome = platform_.CursorPos();
+    platform_.ShowCursor(false);
+  }
 }
 
 TMainForm::~TMainForm() {
@@ -44,9 +66,12 @@ TMainForm::~TMainForm() {
 
 void TMainForm::FormCreate() {
   const Settings settings = SaverRead(SettingsPathFor(platform_.ExecutablePath()));
-  animation_ = std::make_unique<Animation>(
-      Width, Height, settings.ModeSetting, settings.BallCount, platform_.CurrentTimeSeconds(),
-      atlas_, Composition::kDirty, platform_.PictureMemory(Width, Height));
+  const std::uint32_t seed = platform_.CurrentTimeSeconds();
+  animation_ = ForWindowOfSize(Width, Height, [&] {
+    return std::make_unique<Animation>(Width, Height, settings.ModeSetting, settings.BallCount,
+                                       seed, atlas_, Composition::kDirty,
+                                       platform_.PictureMemory(Width, Height));
+  });
 }
 
 void TMainForm::CreateWindow() {
@@ -77,13 +102,11 @@ bool TMainForm::FormCloseQuery() {
   }
   if (flag.dword != 1) return true;
 
-  const std::unique_ptr<SystemLibrary> library = platform_.LoadSystemLibrary("PASSWORD.CPL");
-  if (!library) return true;
-  const SystemEntry entry = library->Entry("VerifyScreenSavePwd");
-  if (!entry) return true;
+  const std::unique_ptr<PasswordCheck> check =
+      platform_.LoadPasswordCheck("PASSWORD.CPL", "VerifyScreenSavePwd");
+  if (!check) return true;
   platform_.ShowCursor(true);
-  const auto verify = reinterpret_cast<VerifyScreenSavePwdFunction>(entry);
-  const bool granted = verify(static_cast<std::uintptr_t>(window_ ? window_->Handle() : 0)) != 0;
+  const bool granted = check->Verify(window_ ? window_->Handle() : 0);
   if (!granted) {
     CursorHome = platform_.CursorPos();
     platform_.ShowCursor(false);

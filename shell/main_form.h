@@ -39,22 +39,24 @@ class TMainForm final : public SaverWindowEvents {
   void FormMouseDown();
   void FormKeyDown(std::int32_t key);
   void Timer1Timer();
-
-  // SaverWindowEvents: what the backend reports, each run as an event handler.
-  void MouseMove(std::int32_t x, std::int32_t y) override;
-  void MouseDown() override;
-  void KeyDown(std::int32_t key) override;
-  void CloseRequested() override;
-  void HostWindowGone() override;
-  void Tick() override;
+  // The application's message hook: true drops the message.
   bool FilterSysCommand(const QueuedMessage& message) override;
-  const Surface& Picture() const override;
 
   Size ClientSize() const { return {Width, Height}; }
   Point Home() const { return CursorHome; }
   const Animation* animation() const { return animation_.get(); }
 
  private:
+  // What the backend reports through SaverWindowEvents, each run as an event handler: the
+  // handlers above by their own names, the rest here.
+  void MouseMove(std::int32_t x, std::int32_t y) override;
+  void MouseDown() override;
+  void KeyDown(std::int32_t key) override;
+  void CloseRequested() override;
+  void HostWindowGone() override;
+  void Tick() override;
+  const Surface& Picture() const override;
+
   Application& application_;
   Platform& platform_;
   const LaunchState launch_;

@@ -19,14 +19,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-bool WriteBytes(const std::filesystem::path& file, const Bytes& bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return !out.fail();
-}
-
 std::optional<Bytes> ReadBytes(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
@@ -108,6 +100,14 @@ std::optional<Surface> ParsePpm(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
+bool WriteFileBytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  return !out.fail();
+}
+
 bool WritePpm(const Surface& surface, const std::filesystem::path& file) {
   if (surface.width <= 0 || surface.height <= 0) return false;
   const std::string header =
@@ -116,7 +116,7 @@ bool WritePpm(const Surface& surface, const std::filesystem::path& file) {
   bytes.reserve(bytes.size() + surface.pixels.size() * 3);
   for (const Pixel pixel : surface.pixels)
     PutRgb(bytes, pixel);
-  return WriteBytes(file, bytes);
+  return WriteFileBytes(file, bytes);
 }
 
 bool WritePng(const Surface& surface, const std::filesystem::path& file) {
@@ -153,7 +153,7 @@ bool WritePng(const Surface& surface, const std::filesystem::path& file) {
     PutChunk(png, "IDAT", stream.subspan(at, std::min(kPiece, stream.size() - at)));
   }
   PutChunk(png, "IEND", {});
-  return WriteBytes(file, png);
+  return WriteFileBytes(file, png);
 }
 
 std::optional<Surface> ReadPpm(const std::filesystem::path& file) {

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -18,6 +17,7 @@
 
 #include "scene/atlas.h"
 #include "scene/surface.h"
+#include "tools/image_files.h"
 
 namespace marulex {
 namespace {
@@ -60,14 +60,6 @@ void PutInfoHeader(Bytes& out, std::int32_t width, std::int32_t height, std::uin
   Put32(out, 0);
   Put32(out, colours);
   Put32(out, 0);  // all colours important
-}
-
-bool WriteFile(const std::filesystem::path& file, const Bytes& bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return !out.fail();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -384,7 +376,7 @@ int main(int argc, char** argv) {
   for (const auto& [name, bytes] :
        {std::pair{"atlas.bmp", *atlas}, std::pair{"marulex.ico", EncodeIcon(DrawIcon())}}) {
     const std::filesystem::path file = folder / name;
-    if (!WriteFile(file, bytes)) {
+    if (!WriteFileBytes(file, bytes)) {
       std::fprintf(stderr, "cannot write %s\n", file.string().c_str());
       return 1;
     }

@@ -2,10 +2,27 @@
 #include <string>
 #include <vector>
 
+#include "platform/qt/password_check.h"
 #include "platform/qt/qt_platform.h"
+#include "platform/qt/signal_pipe.h"
 #include "shell/entry.h"
 
+namespace {
+
+// Before anything else runs, even the libraries' own start-up (Qt's and the others' take most of
+// the program's first milliseconds): from here on, a close signal at any moment ends the program
+// with 0 or reaches its window. The system runs the executable's pre-initialisers first of all.
+void TakeCloseSignals(int, char**, char**) {
+  marulex::qt::InstallCloseSignals();
+}
+[[gnu::section(".preinit_array"), gnu::used]] constexpr auto kTakeCloseSignals = &TakeCloseSignals;
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (marulex::qt::IsPasswordCheckProcess(argc, argv)) {
+    marulex::qt::RunPasswordCheckProcess(argc, argv);
+  }
   std::vector<std::string> arguments;
   for (int i = 0; i < argc; ++i)
     arguments.emplace_back(argv[i]);

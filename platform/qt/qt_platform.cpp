@@ -16,12 +16,13 @@
 
 #include <unistd.h>
 
+#include "platform/qt/password_check.h"
 #include "platform/qt/process_lock.h"
 #include "platform/qt/program_icon.h"
 #include "platform/qt/registry_stand_in.h"
 #include "platform/qt/saver_widget.h"
 #include "platform/qt/setup_dialog.h"
-#include "platform/qt/shared_pixels.h"
+#include "platform/x11/shared_pixels.h"
 #include "platform/qt/signal_pipe.h"
 #include "platform/qt/system_library.h"
 #include "platform/qt/x_windows.h"
@@ -33,16 +34,24 @@ namespace {
 constexpr std::uint32_t kWmSysCommand = 0x0112;
 constexpr std::uint32_t kScClose = 0xF060;
 
-// Qt's xcb plugin ends the process when it cannot reach the display; ask the server first.
-std::optional<std::string> DisplayProblem() {
+struct Disconnect {
+  void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
+};
+using Connection = std::unique_ptr<xcb_connection_t, Disconnect>;
+
+// Qt's xcb plugin ends the process when it cannot reach the display; ask the server first. The
+// connection that asked goes to `asked`, to be kept until Qt's own is up: a server that starts
+// afresh when its last client leaves must not see none in between.
+std::optional<std::string> DisplayProblem(Connection& asked) {
   const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
   if (!platform.isEmpty() && !platform.startsWith("xcb")) return std::nullopt;
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || display[0] == '\0') return "Cannot open a display: DISPLAY is not set";
-  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-  const bool failed = xcb_connection_has_error(connection) != 0;
-  xcb_disconnect(connection);
-  if (failed) return std::string("Cannot open display \"") + display + "\"";
+  Connection connection(xcb_connect(nullptr, nullptr));
+  if (xcb_connection_has_error(connection.get()) != 0) {
+    return std::string("Cannot open display \"") + display + "\"";
+  }
+  asked = std::move(connection);
   return std::nullopt;
 }
 
@@ -143,9 +152,9 @@ class QtSaverWindow final : public SaverWindow {
 
 class QtDialogWindow final : public SetupDialogWindow {
  public:
-  QtDialogWindow(QtPlatform& platform, SetupDialogEvents& events)
+  QtDialogWindow(QtPlatform& platform, const DialogLayout& layout, SetupDialogEvents& events)
       : platform_(platform),
-        dialog_(events, [this] { platform_.QuitMessageLoop(); }),
+        dialog_(layout, events, [this] { platform_.QuitMessageLoop(); }),
         // A close request by signal ends the dialog as its close box does: nothing is written.
         signals_([this] { dialog_.Close(); }) {}
   ~QtDialogWindow() override { platform_.DialogGone(dialog_.widget()); }
@@ -183,7 +192,8 @@ QtPlatform::~QtPlatform() {
 
 QApplication& QtPlatform::App() {
   if (app_) return *app_;
-  if (!no_display_) no_display_ = DisplayProblem().value_or("");
+  Connection asked;
+  if (!no_display_) no_display_ = DisplayProblem(asked).value_or("");
   if (!no_display_->empty()) throw Exception(*no_display_);
 
   qt_arguments_ = {program_};
@@ -203,6 +213,8 @@ QApplication& QtPlatform::App() {
   qunsetenv("QT_SCREEN_SCALE_FACTORS");
 
   app_ = std::make_unique<QApplication>(qt_argc_, qt_argv_.data());
+  // Qt's own connection is up now.
+  asked.reset();
   // The loop ends when the program says so, not when a message box closes.
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(QIcon(QPixmap::fromImage(ProgramIconImage())));
@@ -277,6 +289,8 @@ void QtPlatform::ShowBox(QMessageBox::Icon icon, const std::string& text,
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.setWindowFlag(Qt::X11BypassWindowManagerHint);
   }
+  // A close signal now ends the program, and the box with it.
+  const SignalsEndTheProgram signals_end;
   // The box needs the pointer and the keyboard that the saver holds.
   ++boxes_open_;
   ApplyCursorAndGrab();
@@ -349,28 +363,30 @@ void QtPlatform::ShowCursor(bool show) {
 
 void QtPlatform::ApplyCursorAndGrab() {
   const bool blank = cursor_counter_ < 0;
-  if (app_ && blank != cursor_blank_) {
+  const bool cursor_changes = app_ && blank != cursor_blank_;
+  if (cursor_changes) {
     if (blank) {
       QGuiApplication::setOverrideCursor(Qt::BlankCursor);
     } else {
       QGuiApplication::restoreOverrideCursor();
     }
     cursor_blank_ = blank;
-    // Done before returning: what runs next (a password check) may look at the cursor.
-    if (xcb_connection_t* connection = QtConnection()) {
-      std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-    }
   }
   // While its cursor is hidden the saver takes all input; it lets go while the cursor shows (a
   // password check) or a message box is up.
   if (saver_ != nullptr && saver_full_screen_) saver_->SetGrabWanted(blank && boxes_open_ == 0);
+  // Done at the server before returning: what runs next (a password check, in a process of its
+  // own while this one waits) looks at the cursor and needs the keyboard and pointer.
+  if (xcb_connection_t* connection = QtConnection(); connection != nullptr && cursor_changes) {
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+  }
 }
 
 std::unique_ptr<PixelMemory> QtPlatform::PictureMemory(std::int32_t width, std::int32_t height) {
   // Shared with the X server, so that the saver window shows it without a copy; in plain memory
   // when asked to (to compare the two ways) and where the server cannot share it.
   if (qgetenv("MARULEX_PRESENT") == "qt") return nullptr;
-  return SharedPixels::Create(width, height);
+  return x11::SharedPixels::Create(width, height);
 }
 
 std::unique_ptr<SaverWindow> QtPlatform::CreateSaverWindow(const SaverWindowRequest& request,
@@ -424,9 +440,10 @@ void QtPlatform::SaverWindowGone(SaverWidget* widget) {
   }
 }
 
-std::unique_ptr<SetupDialogWindow> QtPlatform::CreateSetupDialog(SetupDialogEvents& events) {
+std::unique_ptr<SetupDialogWindow> QtPlatform::CreateSetupDialog(const DialogLayout& layout,
+                                                                 SetupDialogEvents& events) {
   App();
-  auto window = std::make_unique<QtDialogWindow>(*this, events);
+  auto window = std::make_unique<QtDialogWindow>(*this, layout, events);
   dialog_ = window->widget();
   return window;
 }
@@ -435,17 +452,18 @@ void QtPlatform::DialogGone(QWidget* widget) {
   if (dialog_ == widget) dialog_ = nullptr;
 }
 
-bool QtPlatform::MutexExists(const char* name) {
-  // Looking takes the lock when it is free: the preview takes it next anyway, and two previews
-  // starting at the same moment must not both find it free.
-  if (lock_fd_ >= 0) return false;
-  const std::filesystem::path file = LockFilePath(name);
-  lock_fd_ = TakeLock(file);
-  return lock_fd_ < 0 && LockHeldElsewhere(file);
-}
-
-void QtPlatform::CreateHeldMutex(const char* name) {
-  if (lock_fd_ < 0) lock_fd_ = TakeLock(LockFilePath(name));
+bool QtPlatform::CreateHeldMutex(const char* name) {
+  // A named mutex without a prefix belongs to the session: here the user on this X display.
+  const ProcessLock lock = TakeProcessLock(name, std::getenv("DISPLAY"));
+  if (lock.outcome == LockOutcome::kHeldElsewhere) return false;
+  // Unavailable (no private folder, something planted at its place): the preview runs without
+  // it, as it would where the mutex cannot be made. Two previews at once do no harm; being kept
+  // from running by whoever spoilt the folder would.
+  if (lock.outcome == LockOutcome::kTaken) {
+    if (lock_fd_ >= 0) ::close(lock_fd_);
+    lock_fd_ = lock.fd;
+  }
+  return true;
 }
 
 std::unique_ptr<RegistryKey> QtPlatform::OpenUsersKey(std::string_view path) {
@@ -454,6 +472,12 @@ std::unique_ptr<RegistryKey> QtPlatform::OpenUsersKey(std::string_view path) {
 
 std::unique_ptr<SystemLibrary> QtPlatform::LoadSystemLibrary(const char* file_name) {
   return LoadSharedLibrary(ExecutablePath().parent_path(), file_name);
+}
+
+std::unique_ptr<PasswordCheck> QtPlatform::LoadPasswordCheck(const char* file_name,
+                                                             const char* entry) {
+  const std::filesystem::path program = ExecutablePath();
+  return StartPasswordCheck(program, program.parent_path(), file_name, entry);
 }
 
 std::filesystem::path QtPlatform::ExecutablePath() {

@@ -44,13 +44,16 @@ class QtPlatform : public Platform {
   std::unique_ptr<PixelMemory> PictureMemory(std::int32_t width, std::int32_t height) override;
   std::unique_ptr<SaverWindow> CreateSaverWindow(const SaverWindowRequest& request,
                                                  SaverWindowEvents& events) override;
-  std::unique_ptr<SetupDialogWindow> CreateSetupDialog(SetupDialogEvents& events) override;
+  std::unique_ptr<SetupDialogWindow> CreateSetupDialog(const DialogLayout& layout,
+                                                       SetupDialogEvents& events) override;
 
-  bool MutexExists(const char* name) override;
-  void CreateHeldMutex(const char* name) override;
+  bool CreateHeldMutex(const char* name) override;
 
   std::unique_ptr<RegistryKey> OpenUsersKey(std::string_view path) override;
   std::unique_ptr<SystemLibrary> LoadSystemLibrary(const char* file_name) override;
+  // Runs the check in a process of its own: a fault of the library cannot end the saver.
+  std::unique_ptr<PasswordCheck> LoadPasswordCheck(const char* file_name,
+                                                   const char* entry) override;
 
   std::filesystem::path ExecutablePath() override;
   std::uint32_t CurrentTimeSeconds() override;

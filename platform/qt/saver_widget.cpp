@@ -37,17 +37,18 @@ void SaverWidget::Present(std::span<const Rect> rectangles) {
     direct_.reset();
     direct_tried_ = false;
   }
-  const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  const auto* on_x = qApp->nativeInterface<QNativeInterface::QX11Application>();
   if (!direct_tried_ && isVisible()) {
     direct_tried_ = true;
-    if (x11 != nullptr) direct_ = ShmPresenter::Create(static_cast<xcb_window_t>(winId()), picture);
+    if (on_x != nullptr)
+      direct_ = x11::ShmPresenter::Create(static_cast<xcb_window_t>(winId()), picture);
   }
   if (direct_) {
     // Qt paints an exposed window over its own connection; what it sent must reach the window
     // before newer pixels do over ours.
     if (painted_by_qt_) {
       painted_by_qt_ = false;
-      xcb_connection_t* qt = x11->connection();
+      xcb_connection_t* qt = on_x->connection();
       std::free(xcb_get_input_focus_reply(qt, xcb_get_input_focus(qt), nullptr));
     }
     direct_->Put(rectangles);

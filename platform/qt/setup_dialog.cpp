@@ -5,11 +5,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-#include <map>
-#include <vector>
 
+#include "platform/dialog_layout.h"
 #include "platform/qt/program_icon.h"
-#include "settings/opt_dialog_layout.h"
 
 namespace marulex::qt {
 
@@ -53,89 +51,81 @@ QFont FontFor(const ControlFont& font) {
 
 }  // namespace
 
-QtSetupDialog::QtSetupDialog(SetupDialogEvents& events, std::function<void()> on_close)
+QtSetupDialog::QtSetupDialog(const DialogLayout& layout, SetupDialogEvents& events,
+                             std::function<void()> on_close)
     : widget_(std::make_unique<DialogWidget>([this] { on_close_(); })),
       on_close_(std::move(on_close)) {
   QWidget& form = *widget_;
   form.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                       Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-  form.setWindowTitle(QString::fromUtf8(kOptDialogCaption));
-  form.setFixedSize(kOptDialogClientWidth, kOptDialogClientHeight);
-  form.setFont(FontFor(kFormFont));
+  form.setWindowTitle(QString::fromUtf8(layout.caption));
+  // Qt's pixels here are the screen's own: the layout's 96 pixels per inch stand as they are.
+  const Rect client = ClientBox(layout, kLayoutDpi);
+  form.setFixedSize(client.width, client.height);
+  form.setFont(FontFor(layout.font));
 
-  std::map<std::int32_t, QWidget*> tab_chain;
-  for (const DialogControl& control : kOptDialogControls) {
-    const QString text = QString::fromUtf8(control.text);
-    QWidget* made = nullptr;
-    switch (control.kind) {
-      case ControlKind::kLabel: {
-        auto* label = new QLabel(text, &form);
-        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        made = label;
-        break;
-      }
-      case ControlKind::kImage: {
-        auto* image = new QLabel(&form);
-        image->setPixmap(QPixmap::fromImage(ProgramIconImage()));
-        image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        made = image;
-        break;
-      }
-      case ControlKind::kButton: {
-        auto* button = new QPushButton(text, &form);
-        button->setAutoDefault(false);
-        const bool ok = std::string_view(control.name) == "Button1";
-        QObject::connect(button, &QPushButton::clicked, [&events, ok] {
-          if (ok) {
-            events.OkClicked();
-          } else {
-            events.CancelClicked();
-          }
-        });
-        made = button;
-        break;
-      }
-      case ControlKind::kRadioButton: {
-        auto* radio = new QRadioButton(text, &form);
-        if (control.radio_number >= 1 && control.radio_number <= 4) {
-          radios_[static_cast<std::size_t>(control.radio_number - 1)] = radio;
-        }
-        made = radio;
-        break;
-      }
-      case ControlKind::kEdit: {
-        edit_ = new QLineEdit(&form);
-        if (control.max_length > 0) {
-          limit_ = new LengthLimit(control.max_length);
-          limit_->setParent(edit_);
-          edit_->setValidator(limit_);
-          QObject::connect(edit_, &QLineEdit::textChanged,
-                           [this](const QString& now) { limit_->SetCurrent(now); });
-        }
-        made = edit_;
-        break;
-      }
+  QWidget* previous_stop = nullptr;
+  for (const std::size_t index : CreationOrder(layout.controls)) {
+    const DialogControl& control = layout.controls[index];
+    QWidget* made = MakeControl(control, form);
+    if (auto* button = qobject_cast<QPushButton*>(made)) {
+      QObject::connect(button, &QPushButton::clicked,
+                       [&events, index] { events.ButtonClicked(index); });
     }
     made->setObjectName(QString::fromUtf8(control.name));
     made->setFont(FontFor(control.font));
-    made->setGeometry(control.left, control.top, control.width, control.height);
-    if (control.kind == ControlKind::kLabel) {
-      // Labels size themselves to their text, so a wider fallback face is not cut off.
-      const QSize needed = made->sizeHint();
-      made->resize(std::max(control.width, needed.width()),
-                   std::max(control.height, needed.height()));
+    const QSize text = made->sizeHint();
+    const Rect box = ControlBox(control, kLayoutDpi, text.width(), text.height());
+    made->setGeometry(box.x, box.y, box.width, box.height);
+    if (control.tab_order < 0) continue;
+    made->setFocusPolicy(Qt::StrongFocus);
+    if (previous_stop == nullptr) {
+      made->setFocus();  // the first tab stop has the focus when the dialog opens
+    } else {
+      QWidget::setTabOrder(previous_stop, made);
     }
-    if (control.tab_order >= 0) tab_chain[control.tab_order] = made;
+    previous_stop = made;
   }
+}
 
-  QWidget* previous = nullptr;
-  for (const auto& [order, control] : tab_chain) {
-    control->setFocusPolicy(Qt::StrongFocus);
-    if (previous != nullptr) QWidget::setTabOrder(previous, control);
-    previous = control;
+QWidget* QtSetupDialog::MakeControl(const DialogControl& control, QWidget& form) {
+  const QString text = QString::fromUtf8(control.text);
+  switch (control.kind) {
+    case ControlKind::kLabel: {
+      auto* label = new QLabel(text, &form);
+      label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      return label;
+    }
+    case ControlKind::kImage: {
+      auto* image = new QLabel(&form);
+      image->setPixmap(QPixmap::fromImage(ProgramIconImage()));
+      image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      return image;
+    }
+    case ControlKind::kButton: {
+      auto* button = new QPushButton(text, &form);
+      button->setAutoDefault(false);
+      return button;
+    }
+    case ControlKind::kRadioButton: {
+      auto* radio = new QRadioButton(text, &form);
+      if (control.radio_number >= 1 && control.radio_number <= 4) {
+        radios_[static_cast<std::size_t>(control.radio_number - 1)] = radio;
+      }
+      return radio;
+    }
+    case ControlKind::kEdit:
+      edit_ = new QLineEdit(&form);
+      if (control.max_length > 0) {
+        limit_ = new LengthLimit(control.max_length);
+        limit_->setParent(edit_);
+        edit_->setValidator(limit_);
+        QObject::connect(edit_, &QLineEdit::textChanged,
+                         [this](const QString& now) { limit_->SetCurrent(now); });
+      }
+      return edit_;
   }
-  // The first control in the tab order has the focus when the dialog opens.
-  if (!tab_chain.empty()) tab_chain.begin()->second->setFocus();
+  return new QWidget(&form);
 }
 
 QtSetupDialog::~QtSetupDialog() = default;
@@ -171,8 +161,9 @@ void QtSetupDialog::SetEditText(const std::string& text) {
 void QtSetupDialog::Show() {
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->geometry();
-    widget_->move(area.x() + (area.width() - widget_->width()) / 2,
-                  area.y() + (area.height() - widget_->height()) / 2);
+    const Rect place = CentredIn({area.x(), area.y(), area.width(), area.height()},
+                                 widget_->width(), widget_->height());
+    widget_->move(place.x, place.y);
   }
   widget_->show();
   widget_->raise();

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/dialog_layout.h"
 #include "platform/platform.h"
 
 namespace marulex::qt {
@@ -34,7 +35,8 @@ class QtSetupDialog final : public SetupDialogWindow {
  public:
   // `on_close` runs whenever the dialog closes (buttons, close box, signals): the main window is
   // gone and the loop must end.
-  QtSetupDialog(SetupDialogEvents& events, std::function<void()> on_close);
+  QtSetupDialog(const DialogLayout& layout, SetupDialogEvents& events,
+                std::function<void()> on_close);
   ~QtSetupDialog() override;
 
   QWidget* widget() const;
@@ -47,6 +49,9 @@ class QtSetupDialog final : public SetupDialogWindow {
   void Close() override;
 
  private:
+  // A control of the layout's kind, child of `form`; radio buttons and the edit field are kept.
+  QWidget* MakeControl(const DialogControl& control, QWidget& form);
+
   std::unique_ptr<DialogWidget> widget_;
   std::array<QRadioButton*, 4> radios_ = {};
   QLineEdit* edit_ = nullptr;

@@ -6,6 +6,7 @@
 
 #include <QSocketNotifier>
 #include <array>
+#include <atomic>
 #include <cerrno>
 
 namespace marulex::qt {
@@ -14,11 +15,21 @@ namespace {
 
 constexpr std::array<int, 3> kCloseSignals = {SIGTERM, SIGINT, SIGHUP};
 
-// One pipe for the process: signal handlers cannot be told which object to reach.
+// One pipe and one choice for the process: signal handlers cannot be told which object to reach.
 int pipe_ends[2] = {-1, -1};
-struct sigaction earlier[kCloseSignals.size()];
+// True while a window takes the signals and no message box is up. Changed on the window's
+// thread only, read by the handler.
+std::atomic<bool> to_window{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "read in a signal handler");
+int windows = 0;
+int boxes = 0;
+
+void Choose() {
+  to_window = windows > 0 && boxes == 0;
+}
 
 extern "C" void OnCloseSignal(int) {
+  if (!to_window) _exit(0);
   const int saved = errno;
   const char byte = 1;
   // A full pipe already holds a request; losing this one changes nothing.
@@ -28,24 +39,30 @@ extern "C" void OnCloseSignal(int) {
 
 }  // namespace
 
-SignalPipe::SignalPipe(std::function<void()> on_signal) : on_signal_(std::move(on_signal)) {
-  if (pipe_ends[0] < 0 && ::pipe2(pipe_ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  notifier_ = std::make_unique<QSocketNotifier>(pipe_ends[0], QSocketNotifier::Read);
-  QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { Drain(); });
+void InstallCloseSignals() {
+  if (pipe_ends[0] >= 0) return;
+  if (::pipe2(pipe_ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
   struct sigaction action = {};
   action.sa_handler = OnCloseSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (std::size_t i = 0; i < kCloseSignals.size(); ++i) {
-    ::sigaction(kCloseSignals[i], &action, &earlier[i]);
-  }
+  for (const int signal_number : kCloseSignals)
+    ::sigaction(signal_number, &action, nullptr);
+}
+
+SignalPipe::SignalPipe(std::function<void()> on_signal) : on_signal_(std::move(on_signal)) {
+  InstallCloseSignals();
+  if (pipe_ends[0] < 0) return;
+  notifier_ = std::make_unique<QSocketNotifier>(pipe_ends[0], QSocketNotifier::Read);
+  QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { Drain(); });
+  ++windows;
+  Choose();
 }
 
 SignalPipe::~SignalPipe() {
   if (!notifier_) return;
-  for (std::size_t i = 0; i < kCloseSignals.size(); ++i) {
-    ::sigaction(kCloseSignals[i], &earlier[i], nullptr);
-  }
+  --windows;
+  Choose();
 }
 
 void SignalPipe::Drain() {
@@ -53,8 +70,21 @@ void SignalPipe::Drain() {
   bool any = false;
   while (::read(pipe_ends[0], bytes.data(), bytes.size()) > 0)
     any = true;
-  // Several signals before the loop came round ask for one close.
-  if (any) on_signal_();
+  if (!any) return;
+  // A signal that came just before a message box went up is that box's, like one that comes
+  // while it is up.
+  if (!to_window) _exit(0);
+  on_signal_();
+}
+
+SignalsEndTheProgram::SignalsEndTheProgram() {
+  ++boxes;
+  Choose();
+}
+
+SignalsEndTheProgram::~SignalsEndTheProgram() {
+  --boxes;
+  Choose();
 }
 
 }  // namespace marulex::qt

@@ -3,6 +3,7 @@
 #include <windowsx.h>
 
 #include "platform/win32/win32_platform.h"
+#include "platform/win32/window_class.h"
 
 namespace marulex::win32 {
 
@@ -13,20 +14,6 @@ constexpr wchar_t kSaverCaption[] = L"MainForm";
 // WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, exactly: no other style bit.
 constexpr DWORD kPreviewStyle = 0x56000000;
 constexpr UINT_PTR kTimerId = 1;
-
-void RegisterSaverClass(Win32Platform& platform, WNDPROC procedure) {
-  WNDCLASSEXW window_class{};
-  window_class.cbSize = sizeof window_class;
-  if (GetClassInfoExW(platform.Instance(), kSaverClass, &window_class)) return;
-  window_class.lpfnWndProc = procedure;
-  window_class.hInstance = platform.Instance();
-  window_class.hIcon = platform.Icon(GetSystemMetrics(SM_CXICON));
-  window_class.hIconSm = platform.Icon(GetSystemMetrics(SM_CXSMICON));
-  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  window_class.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-  window_class.lpszClassName = kSaverClass;
-  RegisterClassExW(&window_class);
-}
 
 // Copies `area` of the picture to the same place on `dc`. The picture's pixels are a top-down
 // 32-bit DIB as they stand; the DIB handed over starts at the area's first row and is exactly as
@@ -53,7 +40,8 @@ void Draw(HDC dc, const Surface& picture, const Rect& area) {
 Win32SaverWindow::Win32SaverWindow(Win32Platform& platform, const SaverWindowRequest& request,
                                    SaverWindowEvents& events)
     : platform_(platform), events_(events) {
-  RegisterSaverClass(platform_, Procedure);
+  RegisterWindowClass(platform_, kSaverClass, Procedure,
+                      static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   if (request.child) {
     window_ = CreateWindowExW(0, kSaverClass, kSaverCaption, kPreviewStyle, 0, 0, request.width,
                               request.height,
@@ -94,16 +82,11 @@ void Win32SaverWindow::Present(std::span<const Rect> rectangles) {
 
 LRESULT CALLBACK Win32SaverWindow::Procedure(HWND window, UINT message, WPARAM wparam,
                                              LPARAM lparam) {
-  if (message == WM_NCCREATE) {
-    auto* self = static_cast<Win32SaverWindow*>(
-        reinterpret_cast<const CREATESTRUCTW*>(lparam)->lpCreateParams);
-    self->window_ = window;
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<Win32SaverWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* self = WindowOwner<Win32SaverWindow>(window, message, lparam);
   if (!self) return DefWindowProcW(window, message, wparam, lparam);
+  if (message == WM_NCCREATE) self->window_ = window;
   if (message == WM_NCDESTROY) {
-    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    ForgetWindowOwner(window);
     self->window_ = nullptr;
     self->platform_.ForgetSaverWindow(window);
     return DefWindowProcW(window, message, wparam, lparam);

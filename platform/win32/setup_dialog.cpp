@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/win32/dpi.h"
+#include "platform/win32/resource_ids.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_platform.h"
+#include "platform/win32/window_class.h"
 
 namespace marulex::win32 {
 
@@ -16,78 +19,44 @@ constexpr wchar_t kDialogClass[] = L"MarulexSetup";
 constexpr int kFirstControlId = 100;
 constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kDialogExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
-
-int ControlId(const DialogControl& control) {
-  return kFirstControlId + static_cast<int>(&control - kOptDialogControls.data());
-}
-
-bool IsControl(const DialogControl& control, const char* name) {
-  return std::strcmp(control.name, name) == 0;
-}
-
-// The dialog manager walks the children in z-order, which is the order they are made in: first
-// the controls that take no focus, then the others by their tab order.
-std::vector<const DialogControl*> CreationOrder() {
-  std::vector<const DialogControl*> order;
-  for (const DialogControl& control : kOptDialogControls)
-    order.push_back(&control);
-  std::stable_sort(order.begin(), order.end(), [](const DialogControl* a, const DialogControl* b) {
-    return a->tab_order < b->tab_order;
-  });
-  return order;
-}
+constexpr std::int32_t kIconSize = 32;
 
 }  // namespace
 
-Win32SetupDialog::Win32SetupDialog(Win32Platform& platform, SetupDialogEvents& events)
-    : platform_(platform), events_(events) {
-  WNDCLASSEXW window_class{};
-  window_class.cbSize = sizeof window_class;
-  if (!GetClassInfoExW(platform_.Instance(), kDialogClass, &window_class)) {
-    window_class.lpfnWndProc = Procedure;
-    // The dialog manager's default handling (focus, default push button) needs its own bytes.
-    window_class.cbWndExtra = DLGWINDOWEXTRA;
-    window_class.hInstance = platform_.Instance();
-    window_class.hIcon = platform_.Icon(GetSystemMetrics(SM_CXICON));
-    window_class.hIconSm = platform_.Icon(GetSystemMetrics(SM_CXSMICON));
-    window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    window_class.lpszClassName = kDialogClass;
-    RegisterClassExW(&window_class);
-  }
-
-  // The layout is in pixels at 96 dots per inch; the program declares no awareness of other
-  // resolutions, so the system scales the whole window where the screen has more.
-  RECT frame{0, 0, kOptDialogClientWidth, kOptDialogClientHeight};
-  AdjustWindowRectEx(&frame, kDialogStyle, FALSE, kDialogExStyle);
-  const int width = frame.right - frame.left;
-  const int height = frame.bottom - frame.top;
-  const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
-  const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-  window_ = CreateWindowExW(kDialogExStyle, kDialogClass, Widen(kOptDialogCaption).c_str(),
-                            kDialogStyle, left, top, width, height, platform_.ApplicationWindow(),
-                            nullptr, platform_.Instance(), this);
+Win32SetupDialog::Win32SetupDialog(Win32Platform& platform, const DialogLayout& layout,
+                                   SetupDialogEvents& events)
+    : platform_(platform), layout_(layout), events_(events), controls_(layout.controls.size()) {
+  // The dialog manager's default handling (focus, default push button) needs its own bytes.
+  RegisterWindowClass(platform_, kDialogClass, Procedure,
+                      reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1), DLGWINDOWEXTRA);
+  // Made at the table's own size first: only a window can say which monitor it is on.
+  window_ = CreateWindowExW(kDialogExStyle, kDialogClass, Widen(layout_.caption).c_str(),
+                            kDialogStyle, 0, 0, layout_.client_width, layout_.client_height,
+                            platform_.ApplicationWindow(), nullptr, platform_.Instance(), this);
   if (!window_) throw Exception(kWindowCreationError);
   SendMessageW(window_, WM_SETICON, ICON_BIG,
                reinterpret_cast<LPARAM>(platform_.Icon(GetSystemMetrics(SM_CXICON))));
   SendMessageW(window_, WM_SETICON, ICON_SMALL,
                reinterpret_cast<LPARAM>(platform_.Icon(GetSystemMetrics(SM_CXSMICON))));
 
-  // The radio buttons form one group from the first to the last in tab order. A control between
-  // them (CANCEL) must not start a group, or it would cut the radio buttons after it off.
-  const std::vector<const DialogControl*> order = CreationOrder();
-  const auto is_radio = [](const DialogControl* c) { return c->kind == ControlKind::kRadioButton; };
+  // The radio buttons form one group from the first to the last in creation order. A control
+  // between them (CANCEL) must not start a group, or it would cut the radio buttons after it off.
+  const std::vector<std::size_t> order = CreationOrder(layout_.controls);
+  const auto is_radio = [&](std::size_t index) {
+    return layout_.controls[index].kind == ControlKind::kRadioButton;
+  };
   const auto first_radio = std::find_if(order.begin(), order.end(), is_radio);
   const auto after_radios = std::find_if(order.rbegin(), order.rend(), is_radio).base();
   try {
-    for (auto control = order.begin(); control != order.end(); ++control) {
-      const bool inside_radio_group = control > first_radio && control < after_radios;
-      MakeControl(**control, !inside_radio_group);
+    for (auto index = order.begin(); index != order.end(); ++index) {
+      const bool inside_radio_group = index > first_radio && index < after_radios;
+      MakeControl(*index, !inside_radio_group);
     }
   } catch (...) {
     Release();
     throw;
   }
+  Lay(WindowDpi(window_), nullptr);
   platform_.SetDialog(window_);
 }
 
@@ -98,39 +67,52 @@ Win32SetupDialog::~Win32SetupDialog() {
 
 void Win32SetupDialog::Release() {
   if (window_) DestroyWindow(window_);
-  // The controls are gone with the window, so their fonts are free to go.
+  // The controls are gone with the window, so their fonts and icons are free to go.
   for (const MadeFont& made : fonts_)
     DeleteObject(made.handle);
   fonts_.clear();
+  for (HICON icon : icons_)
+    DestroyIcon(icon);
+  icons_.clear();
 }
 
-HFONT Win32SetupDialog::Font(const ControlFont& font) {
+HFONT Win32SetupDialog::Font(const ControlFont& font, std::int32_t dpi) {
   for (const MadeFont& made : fonts_) {
     if (std::strcmp(made.font.face, font.face) == 0 &&
-        made.font.pixel_height == font.pixel_height && made.font.shift_jis == font.shift_jis) {
+        made.font.pixel_height == font.pixel_height && made.font.shift_jis == font.shift_jis &&
+        made.dpi == dpi) {
       return made.handle;
     }
   }
   // A negative height asks for the character height, without the internal leading.
-  HFONT handle = CreateFontW(-font.pixel_height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                             font.shift_jis ? SHIFTJIS_CHARSET : ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                             Widen(font.face).c_str());
-  fonts_.push_back({font, handle});
+  HFONT handle = CreateFontW(-ScaleForDpi(font.pixel_height, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
+                             FALSE, font.shift_jis ? SHIFTJIS_CHARSET : ANSI_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                             DEFAULT_PITCH | FF_DONTCARE, Widen(font.face).c_str());
+  fonts_.push_back({font, dpi, handle});
   return handle;
 }
 
-int Win32SetupDialog::TextWidth(HFONT font, const std::wstring& text) const {
+HICON Win32SetupDialog::Icon(std::int32_t size) {
+  // Not the system's shared copy, which keeps the size it was first loaded at.
+  HICON icon = static_cast<HICON>(
+      LoadImageW(platform_.Instance(), MAKEINTRESOURCEW(MARULEX_ICON), IMAGE_ICON, size, size, 0));
+  if (icon != nullptr) icons_.push_back(icon);
+  return icon;
+}
+
+SIZE Win32SetupDialog::TextExtent(HFONT font, const std::wstring& text) const {
   HDC dc = GetDC(window_);
   const HGDIOBJ old_font = SelectObject(dc, font);
   SIZE extent{};
   GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
   SelectObject(dc, old_font);
   ReleaseDC(window_, dc);
-  return extent.cx;
+  return extent;
 }
 
-void Win32SetupDialog::MakeControl(const DialogControl& control, bool starts_group) {
+void Win32SetupDialog::MakeControl(std::size_t index, bool starts_group) {
+  const DialogControl& control = layout_.controls[index];
   const wchar_t* window_class = L"STATIC";
   DWORD style = WS_CHILD | WS_VISIBLE;
   DWORD ex_style = 0;
@@ -158,25 +140,14 @@ void Win32SetupDialog::MakeControl(const DialogControl& control, bool starts_gro
   if (control.tab_order >= 0) style |= WS_TABSTOP;
   if (starts_group) style |= WS_GROUP;
 
-  const std::wstring text = Widen(control.text);
-  const HFONT font = Font(control.font);
-  int width = control.width;
-  // A label is one line that grows to fit its text rather than clip it.
-  if (control.kind == ControlKind::kLabel) width = std::max(width, TextWidth(font, text));
-  HWND made = CreateWindowExW(
-      ex_style, window_class, text.c_str(), style, control.left, control.top, width, control.height,
-      window_, reinterpret_cast<HMENU>(static_cast<std::intptr_t>(ControlId(control))),
-      platform_.Instance(), nullptr);
+  HWND made =
+      CreateWindowExW(ex_style, window_class, Widen(control.text).c_str(), style, control.left,
+                      control.top, control.width, control.height, window_,
+                      reinterpret_cast<HMENU>(static_cast<std::intptr_t>(kFirstControlId + index)),
+                      platform_.Instance(), nullptr);
   if (!made) throw Exception(kWindowCreationError);
-  SendMessageW(made, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  controls_[index] = made;
   switch (control.kind) {
-    case ControlKind::kImage:
-      // Setting the icon shrinks the control to the icon; the layout's size stands, with the
-      // icon at its top left.
-      SendMessageW(made, STM_SETICON, reinterpret_cast<WPARAM>(platform_.Icon(32)), 0);
-      SetWindowPos(made, nullptr, control.left, control.top, control.width, control.height,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
-      break;
     case ControlKind::kRadioButton:
       radios_[static_cast<std::size_t>(control.radio_number)] = made;
       break;
@@ -187,6 +158,37 @@ void Win32SetupDialog::MakeControl(const DialogControl& control, bool starts_gro
       break;
     default:
       break;
+  }
+}
+
+void Win32SetupDialog::Lay(std::int32_t dpi, const POINT* origin) {
+  const Rect client = ClientBox(layout_, dpi);
+  const RECT frame =
+      FrameForClient({0, 0, client.width, client.height}, kDialogStyle, kDialogExStyle, dpi);
+  const int width = frame.right - frame.left;
+  const int height = frame.bottom - frame.top;
+  const Rect place =
+      origin != nullptr
+          ? Rect{origin->x, origin->y, width, height}
+          : CentredIn({0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}, width,
+                      height);
+  SetWindowPos(window_, nullptr, place.x, place.y, place.width, place.height,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+
+  for (std::size_t index = 0; index < controls_.size(); ++index) {
+    const DialogControl& control = layout_.controls[index];
+    HWND made = controls_[index];
+    const HFONT font = Font(control.font, dpi);
+    SendMessageW(made, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    if (control.kind == ControlKind::kImage) {
+      // Setting the icon shrinks the control to the icon; the layout's box stands, with the
+      // icon at its top left.
+      SendMessageW(made, STM_SETICON, reinterpret_cast<WPARAM>(Icon(ScaleForDpi(kIconSize, dpi))),
+                   0);
+    }
+    const SIZE extent = TextExtent(font, Widen(control.text));
+    const Rect box = ControlBox(control, dpi, extent.cx);
+    SetWindowPos(made, nullptr, box.x, box.y, box.width, box.height, SWP_NOZORDER | SWP_NOACTIVATE);
   }
 }
 
@@ -237,36 +239,38 @@ void Win32SetupDialog::Close() {
 
 LRESULT CALLBACK Win32SetupDialog::Procedure(HWND window, UINT message, WPARAM wparam,
                                              LPARAM lparam) {
-  if (message == WM_NCCREATE) {
-    auto* self = static_cast<Win32SetupDialog*>(
-        reinterpret_cast<const CREATESTRUCTW*>(lparam)->lpCreateParams);
-    self->window_ = window;
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<Win32SetupDialog*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* self = WindowOwner<Win32SetupDialog>(window, message, lparam);
+  if (message == WM_NCCREATE && self) self->window_ = window;
   if (message == WM_NCDESTROY && self) {
-    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    ForgetWindowOwner(window);
     self->window_ = nullptr;
     self = nullptr;
   }
-  if (self && self->Receive(message, wparam)) return 0;
+  if (self && self->Receive(message, wparam, lparam)) return 0;
   return DefDlgProcW(window, message, wparam, lparam);
 }
 
-bool Win32SetupDialog::Receive(UINT message, WPARAM wparam) {
+bool Win32SetupDialog::Receive(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
-    case WM_COMMAND:
+    case WM_COMMAND: {
       if (HIWORD(wparam) != BN_CLICKED) return false;
-      for (const DialogControl& control : kOptDialogControls) {
-        if (ControlId(control) != LOWORD(wparam)) continue;
-        if (IsControl(control, "Button1")) events_.OkClicked();
-        if (IsControl(control, "Button2")) events_.CancelClicked();
+      const int index = LOWORD(wparam) - kFirstControlId;
+      if (index >= 0 && static_cast<std::size_t>(index) < layout_.controls.size()) {
+        events_.ButtonClicked(static_cast<std::size_t>(index));
       }
       return true;
+    }
     case WM_CLOSE:
       // The close box closes the dialog and nothing else.
       Close();
       return true;
+    case WM_DPICHANGED: {
+      // Moved to a monitor of another resolution: the system suggests where the window goes.
+      const auto* suggested = reinterpret_cast<const RECT*>(lparam);
+      const POINT origin{suggested->left, suggested->top};
+      Lay(LOWORD(wparam), &origin);
+      return true;
+    }
     default:
       return false;
   }

@@ -1,5 +1,7 @@
-// The setup dialog on Win32: a fixed dialog frame whose controls are made from the layout table
-// at its pixel places, with the dialog manager's keyboard navigation.
+// The setup dialog on Win32: a fixed dialog frame whose controls are made from the layout table,
+// with the dialog manager's keyboard navigation. The table's pixels are for 96 dots per inch; the
+// dialog scales them to the resolution of the monitor it is on, and again when it moves to
+// another, so it keeps its size and look on scaled screens.
 #pragma once
 
 #include <windows.h>
@@ -8,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dialog_layout.h"
 #include "platform/platform.h"
-#include "settings/opt_dialog_layout.h"
 
 namespace marulex::win32 {
 
@@ -18,7 +20,7 @@ class Win32Platform;
 class Win32SetupDialog final : public SetupDialogWindow {
  public:
   // Makes the dialog and its controls, hidden. Throws Exception when it cannot be made.
-  Win32SetupDialog(Win32Platform& platform, SetupDialogEvents& events);
+  Win32SetupDialog(Win32Platform& platform, const DialogLayout& layout, SetupDialogEvents& events);
   ~Win32SetupDialog() override;
 
   Win32SetupDialog(const Win32SetupDialog&) = delete;
@@ -34,23 +36,32 @@ class Win32SetupDialog final : public SetupDialogWindow {
  private:
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   // True when the message is handled here; the rest goes to the dialog manager.
-  bool Receive(UINT message, WPARAM wparam);
-  void MakeControl(const DialogControl& control, bool starts_group);
-  HFONT Font(const ControlFont& font);
-  int TextWidth(HFONT font, const std::wstring& text) const;
-  // Destroys the window and its fonts.
+  bool Receive(UINT message, WPARAM wparam, LPARAM lparam);
+  // Makes the control at this index of the layout; its place and font come with the resolution.
+  void MakeControl(std::size_t index, bool starts_group);
+  // Sizes the window's client area, places every control and sets its font for `dpi`; the
+  // window's top-left goes to `origin`, or to the screen's centre when there is none.
+  void Lay(std::int32_t dpi, const POINT* origin);
+  HFONT Font(const ControlFont& font, std::int32_t dpi);
+  HICON Icon(std::int32_t size);
+  SIZE TextExtent(HFONT font, const std::wstring& text) const;
+  // Destroys the window, its fonts and icons.
   void Release();
 
   Win32Platform& platform_;
+  const DialogLayout& layout_;
   SetupDialogEvents& events_;
   HWND window_ = nullptr;
+  std::vector<HWND> controls_;  // by index in the layout
   HWND edit_ = nullptr;
   std::array<HWND, 5> radios_{};  // by radio number, 1 to 4
   struct MadeFont {
     ControlFont font;
+    std::int32_t dpi;
     HFONT handle;
   };
   std::vector<MadeFont> fonts_;
+  std::vector<HICON> icons_;
 };
 
 }  // namespace marulex::win32

@@ -1,19 +1,21 @@
 #include "platform/win32/win32_platform.h"
 
 #include <ctime>
+#include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "platform/win32/resource_ids.h"
 #include "platform/win32/saver_window.h"
 #include "platform/win32/setup_dialog.h"
 #include "platform/win32/wide_text.h"
+#include "platform/win32/window_class.h"
 
 namespace marulex::win32 {
 
 namespace {
 
 constexpr wchar_t kApplicationClass[] = L"MarulexApplication";
-constexpr DWORD kMutexAllAccess = 0x1F0001;
 
 HWND ToHwnd(WindowHandle handle) {
   return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(handle));
@@ -25,47 +27,41 @@ WindowHandle FromHwnd(HWND window) {
 
 class Win32RegistryKey final : public RegistryKey {
  public:
-  explicit Win32RegistryKey(HKEY key) : key_(key) {}
-  ~Win32RegistryKey() override { RegCloseKey(key_); }
-  Win32RegistryKey(const Win32RegistryKey&) = delete;
-  Win32RegistryKey& operator=(const Win32RegistryKey&) = delete;
+  explicit Win32RegistryKey(HKEY key) : key_(key, RegCloseKey) {}
 
   RegistryValue Read(std::string_view name) override {
     const std::string value_name(name);
     // The type first, with no buffer: a text of any length still reports its type.
     DWORD type = 0;
     DWORD size = 0;
-    if (RegQueryValueExA(key_, value_name.c_str(), nullptr, &type, nullptr, &size) !=
+    if (RegQueryValueExA(key_.get(), value_name.c_str(), nullptr, &type, nullptr, &size) !=
         ERROR_SUCCESS) {
       return {RegistryValue::kMissing};
     }
     if (type != REG_DWORD) return {RegistryValue::kOtherType};
     DWORD data = 0;
     size = sizeof data;
-    if (RegQueryValueExA(key_, value_name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&data),
-                         &size) != ERROR_SUCCESS) {
+    if (RegQueryValueExA(key_.get(), value_name.c_str(), nullptr, &type,
+                         reinterpret_cast<BYTE*>(&data), &size) != ERROR_SUCCESS) {
       return {RegistryValue::kMissing};
     }
     return {RegistryValue::kDword, data};
   }
 
  private:
-  HKEY key_;
+  std::unique_ptr<std::remove_pointer_t<HKEY>, decltype(&RegCloseKey)> key_;
 };
 
 class Win32Library final : public SystemLibrary {
  public:
-  explicit Win32Library(HMODULE module) : module_(module) {}
-  ~Win32Library() override { FreeLibrary(module_); }
-  Win32Library(const Win32Library&) = delete;
-  Win32Library& operator=(const Win32Library&) = delete;
+  explicit Win32Library(HMODULE module) : module_(module, FreeLibrary) {}
 
   SystemEntry Entry(const char* name) override {
-    return reinterpret_cast<SystemEntry>(GetProcAddress(module_, name));
+    return reinterpret_cast<SystemEntry>(GetProcAddress(module_.get(), name));
   }
 
  private:
-  HMODULE module_;
+  std::unique_ptr<std::remove_pointer_t<HMODULE>, decltype(&FreeLibrary)> module_;
 };
 
 BOOL CALLBACK CollectWindow(HWND window, LPARAM list) {
@@ -88,15 +84,7 @@ HICON Win32Platform::Icon(int size) const {
 
 HWND Win32Platform::ApplicationWindow() {
   if (application_) return application_;
-  WNDCLASSEXW window_class{};
-  window_class.cbSize = sizeof window_class;
-  window_class.lpfnWndProc = ApplicationProcedure;
-  window_class.hInstance = instance_;
-  window_class.hIcon = Icon(GetSystemMetrics(SM_CXICON));
-  window_class.hIconSm = Icon(GetSystemMetrics(SM_CXSMICON));
-  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  window_class.lpszClassName = kApplicationClass;
-  RegisterClassExW(&window_class);
+  RegisterWindowClass(*this, kApplicationClass, ApplicationProcedure, nullptr);
   // Never shown: it only carries the title and owns the other windows and the message boxes.
   application_ = CreateWindowExW(0, kApplicationClass, title_.c_str(),
                                  WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0,
@@ -106,11 +94,7 @@ HWND Win32Platform::ApplicationWindow() {
 
 LRESULT CALLBACK Win32Platform::ApplicationProcedure(HWND window, UINT message, WPARAM wparam,
                                                      LPARAM lparam) {
-  if (message == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  }
-  const auto* self = reinterpret_cast<Win32Platform*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  const auto* self = WindowOwner<Win32Platform>(window, message, lparam);
   if (message == WM_CLOSE && self) {
     // Closing the application closes its main window, which decides for itself; the window that
     // owns all the others is never destroyed from outside.
@@ -221,8 +205,9 @@ std::unique_ptr<SaverWindow> Win32Platform::CreateSaverWindow(const SaverWindowR
   return std::make_unique<Win32SaverWindow>(*this, request, events);
 }
 
-std::unique_ptr<SetupDialogWindow> Win32Platform::CreateSetupDialog(SetupDialogEvents& events) {
-  return std::make_unique<Win32SetupDialog>(*this, events);
+std::unique_ptr<SetupDialogWindow> Win32Platform::CreateSetupDialog(const DialogLayout& layout,
+                                                                    SetupDialogEvents& events) {
+  return std::make_unique<Win32SetupDialog>(*this, layout, events);
 }
 
 void Win32Platform::SetSaverEvents(SaverWindowEvents* events, HWND window) {
@@ -234,20 +219,20 @@ void Win32Platform::ForgetSaverWindow(HWND window) {
   if (saver_ == window) saver_ = nullptr;
 }
 
-bool Win32Platform::MutexExists(const char* name) {
-  HANDLE found = OpenMutexA(kMutexAllAccess, FALSE, name);
-  if (!found) return false;
-  CloseHandle(found);
-  return true;
-}
-
-void Win32Platform::CreateHeldMutex(const char* name) {
+bool Win32Platform::CreateHeldMutex(const char* name) {
   SECURITY_ATTRIBUTES attributes{};
   attributes.nLength = sizeof attributes;
   attributes.lpSecurityDescriptor = nullptr;
   attributes.bInheritHandle = TRUE;
+  // Looks and creates in one call: a mutex that is already there is opened instead, and the
+  // system says so.
+  HANDLE mutex = CreateMutexA(&attributes, TRUE, name);
+  if (mutex && GetLastError() == ERROR_ALREADY_EXISTS) {
+    CloseHandle(mutex);
+    return false;
+  }
   // Deliberately never closed: the mutex marks a running preview until the process ends.
-  CreateMutexA(&attributes, TRUE, name);
+  return true;
 }
 
 std::unique_ptr<RegistryKey> Win32Platform::OpenUsersKey(std::string_view path) {

@@ -34,10 +34,10 @@ class Win32Platform final : public Platform {
   void ShowCursor(bool show) override;
   std::unique_ptr<SaverWindow> CreateSaverWindow(const SaverWindowRequest& request,
                                                  SaverWindowEvents& events) override;
-  std::unique_ptr<SetupDialogWindow> CreateSetupDialog(SetupDialogEvents& events) override;
+  std::unique_ptr<SetupDialogWindow> CreateSetupDialog(const DialogLayout& layout,
+                                                       SetupDialogEvents& events) override;
 
-  bool MutexExists(const char* name) override;
-  void CreateHeldMutex(const char* name) override;
+  bool CreateHeldMutex(const char* name) override;
 
   std::unique_ptr<RegistryKey> OpenUsersKey(std::string_view path) override;
   std::unique_ptr<SystemLibrary> LoadSystemLibrary(const char* file_name) override;

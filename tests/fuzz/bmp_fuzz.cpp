@@ -7,13 +7,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto surface = marulex::DecodeBmp(std::span<const std::uint8_t>(data, size));
-  if (surface) {
-    const bool sized = FillsItsSize(*surface);
-    // Every pixel comes out opaque.
-    bool opaque = true;
-    for (const marulex::Pixel pixel : surface->pixels)
-      opaque = opaque && (pixel >> 24) == 0xFF;
-    if (!sized || !opaque) std::abort();
-  }
+  // Every pixel comes out opaque.
+  const auto opaque = [](marulex::Pixel pixel) { return (pixel >> 24) == 0xFF; };
+  if (surface && !IsWellFormed(*surface, opaque)) std::abort();
   return 0;
 }

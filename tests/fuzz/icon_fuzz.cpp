@@ -7,13 +7,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto surface = marulex::DecodeIcon(std::span<const std::uint8_t>(data, size));
-  if (surface) {
-    const bool sized = FillsItsSize(*surface);
-    // A pixel is either fully transparent black or carries some alpha.
-    bool clear = true;
-    for (const marulex::Pixel pixel : surface->pixels)
-      clear = clear && (pixel >> 24 != 0 || pixel == 0);
-    if (!sized || !clear) std::abort();
-  }
+  // A pixel is either fully transparent black or carries some alpha.
+  const auto clear = [](marulex::Pixel pixel) { return pixel >> 24 != 0 || pixel == 0; };
+  if (surface && !IsWellFormed(*surface, clear)) std::abort();
   return 0;
 }

@@ -1,5 +1,7 @@
 // Any bytes as the settings file's stored content. Both readers must agree with a plain model of
-// the stored form: 0x1A ends the file, every 0x0D is dropped, a missing byte reads as -1.
+// the stored form: 0x1A ends the file, every 0x0D is dropped, a missing byte reads as -1, and
+// a file is read no further than its first kSettingsReadLimit bytes.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -51,7 +53,6 @@ void Check(bool condition) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> stored(data, size);
   const StoredSettings expected = Model(stored);
-  const Settings expected_saver{expected.scene - 48, expected.high * 256 + expected.low};
 
   Check(marulex::DecodeStoredForm(stored) == expected);
   // Writing only adds a 0x0D before each 0x0A, which reading drops again.
@@ -67,8 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
       Check(out.good());
     }
-    Check(marulex::ReadSettingsFile(file) == expected);
-    Check(marulex::SaverRead(file) == expected_saver);
+    // The file readers look at the first kSettingsReadLimit bytes only.
+    const StoredSettings expected_read =
+        Model(stored.first(std::min(size, marulex::kSettingsReadLimit)));
+    Check(marulex::ReadSettingsFile(file) == expected_read);
+    Check(marulex::SaverRead(file) ==
+          Settings{expected_read.scene - 48, expected_read.high * 256 + expected_read.low});
   }
   return 0;
 }

@@ -1,5 +1,7 @@
 // marulex-render: composes the saver's frames without a window, for checking them pixel by pixel.
 #include <cstdio>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,51 @@ bool Write(const marulex::Surface& image, const std::filesystem::path& output) {
                                       : marulex::WritePpm(image, output);
 }
 
+const char* SceneName(marulex::SceneKindValue scene) {
+  switch (scene) {
+    case marulex::kBoundBalls:
+      return "bound-balls";
+    case marulex::kCorinth:
+      return "corinth";
+    case marulex::kTurnBalls:
+      return "turn-balls";
+    case marulex::kNoScene:
+      break;
+  }
+  return "none";
+}
+
+// The atlas, or the frame after the ticks (or what plays in it); false when the output cannot be
+// written.
+bool Render(const marulex::RenderOptions& options) {
+  const marulex::Surface atlas = marulex::LoadAtlas();
+  if (options.atlas_only) return Write(atlas, options.output);
+  marulex::Settings settings{options.mode, options.balls};
+  if (options.settings) settings = marulex::SaverRead(*options.settings);
+  marulex::Animation animation(
+      options.width, options.height, settings.ModeSetting, settings.BallCount, options.seed, atlas,
+      options.full ? marulex::Composition::kFull : marulex::Composition::kDirty);
+  for (std::int64_t tick = 0; tick < options.ticks; ++tick)
+    animation.Timer1Timer();
+  if (options.describe) {
+    const marulex::SceneState& state = animation.State();
+    std::printf("scene %s, colour set %d\n", SceneName(state.SceneKind),
+                state.SceneKind == marulex::kNoScene ? -1 : state.ColourSet);
+    return true;
+  }
+  return Write(animation.Image1(), options.output);
+}
+
+int NotEnoughMemory(const marulex::RenderOptions& options) {
+  if (options.atlas_only) {
+    std::fputs("marulex-render: not enough memory\n", stderr);
+  } else {
+    std::fprintf(stderr, "marulex-render: not enough memory for a %dx%d frame\n", options.width,
+                 options.height);
+  }
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -30,26 +77,21 @@ int main(int argc, char** argv) {
     return 2;
   }
   const auto& options = std::get<marulex::RenderOptions>(parsed);
-  if (!options.atlas_only && (options.width == 0 || options.height == 0)) {
+  if (!options.atlas_only && !options.describe && (options.width == 0 || options.height == 0)) {
     // The animation runs on such a window, but PPM and PNG have no picture without pixels.
     std::fprintf(stderr, "marulex-render: a %dx%d frame has no pixels to write\n", options.width,
                  options.height);
     return 2;
   }
 
-  const marulex::Surface atlas = marulex::LoadAtlas();
   bool written = false;
-  if (options.atlas_only) {
-    written = Write(atlas, options.output);
-  } else {
-    marulex::Settings settings{options.mode, options.balls};
-    if (options.settings) settings = marulex::SaverRead(*options.settings);
-    marulex::Animation animation(
-        options.width, options.height, settings.ModeSetting, settings.BallCount, options.seed,
-        atlas, options.full ? marulex::Composition::kFull : marulex::Composition::kDirty);
-    for (std::int64_t tick = 0; tick < options.ticks; ++tick)
-      animation.Timer1Timer();
-    written = Write(animation.Image1(), options.output);
+  try {
+    written = Render(options);
+  } catch (const std::bad_alloc&) {
+    return NotEnoughMemory(options);
+  } catch (const std::length_error&) {
+    // More pixels than a vector can hold.
+    return NotEnoughMemory(options);
   }
   if (!written) {
     std::fprintf(stderr, "marulex-render: cannot write %s\n", options.output.string().c_str());

@@ -49,6 +49,10 @@ std::variant<RenderOptions, std::string> ParseRenderOptions(
       options.full = true;
       continue;
     }
+    if (name == "--describe") {
+      options.describe = true;
+      continue;
+    }
     static const std::set<std::string> kWithValue = {"--size",  "--mode",     "--balls", "--seed",
                                                      "--ticks", "--settings", "-o"};
     if (kWithValue.count(name) == 0) return "unknown option '" + name + "'";
@@ -87,8 +91,12 @@ std::variant<RenderOptions, std::string> ParseRenderOptions(
     }
   }
 
-  if (!seen.count("-o")) return "missing -o OUT";
-  if (!HasImageExtension(options.output)) return "the output's name must end in .ppm or .png";
+  if (options.describe) {
+    if (seen.count("-o") || options.atlas_only) return "--describe writes no picture: no -o OUT";
+  } else {
+    if (!seen.count("-o")) return "missing -o OUT";
+    if (!HasImageExtension(options.output)) return "the output's name must end in .ppm or .png";
+  }
   if (options.atlas_only) {
     if (seen.size() != 2) return "--atlas takes only -o OUT";
     return options;

@@ -8,18 +8,21 @@
 #include <string>
 #include <variant>
 
+#include "settings/settings_file.h"
+
 namespace marulex {
 
 struct RenderOptions {
   bool atlas_only = false;  // --atlas: write the sprite atlas instead of a frame
   std::int32_t width = 0;
   std::int32_t height = 0;
-  std::int32_t mode = 1;
-  std::int32_t balls = 180;
+  std::int32_t mode = kDefaultModeSetting;
+  std::int32_t balls = kDefaultBallCount;
   std::optional<std::filesystem::path> settings;  // --settings: mode and balls from this file
   std::uint32_t seed = 0;
   std::int64_t ticks = 0;
-  bool full = false;  // --full: compose every frame whole (the reference path)
+  bool full = false;      // --full: compose every frame whole (the reference path)
+  bool describe = false;  // --describe: say which scene and colour set play, instead of -o
   std::filesystem::path output;
 };
 
@@ -29,7 +32,7 @@ std::variant<RenderOptions, std::string> ParseRenderOptions(std::span<const std:
 
 inline constexpr char kRenderUsage[] =
     "usage: marulex-render --size WxH (--mode M --balls N | --settings FILE) --seed S --ticks T "
-    "[--full] -o OUT.ppm|OUT.png\n"
+    "[--full] (-o OUT.ppm|OUT.png | --describe)\n"
     "       marulex-render --atlas -o OUT.ppm|OUT.png";
 
 }  // namespace marulex

@@ -8,9 +8,12 @@ import select
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
+
+import waiting
 
 BIN = os.environ["MARULEX_BIN"]
 RENDER = os.environ["MARULEX_RENDER"]
@@ -25,39 +28,36 @@ PATIENCE = 60.0
 
 def wait_until(condition, timeout=PATIENCE, step=0.05):
     """Polls `condition` until it returns something true, which is returned; None on timeout."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            return None
-        time.sleep(step)
+    return waiting.wait_until(condition, timeout, step)
 
 
 class Xvfb:
     """An Xvfb of the test's own. The display number is drawn from a high range, away from the
     numbers other X servers and xvfb-run pick first, and Xvfb's own lock settles any clash."""
 
-    def __init__(self, width=640, height=480):
+    def __init__(self, width=640, height=480, screens=1, arguments=(), resets=False):
+        """`resets`: the server starts afresh whenever its last client leaves, as X servers do
+        by default."""
         self.process = None
         for _ in range(20):
             number = random.randrange(200, 30000)
             if os.path.exists(f"/tmp/.X{number}-lock"):
                 continue
-            if self._start(number, width, height):
+            if self._start(number, width, height, screens, arguments, resets):
                 self.display = f":{number}"
                 return
         raise RuntimeError("no Xvfb could be started")
 
-    def _start(self, number, width, height):
+    def _start(self, number, width, height, screens, arguments, resets):
         read_end, write_end = os.pipe()
+        screen_arguments = []
+        for screen in range(screens):
+            screen_arguments += ["-screen", str(screen), f"{width}x{height}x24"]
+        # Without -noreset the server starts afresh whenever its last client leaves, which
+        # happens between the steps of a test: windows vanish and the pointer jumps.
         self.process = subprocess.Popen(
-            ["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0",
-             f"{width}x{height}x24", "-nolisten", "tcp", "-ac",
-             # Without it the server starts afresh whenever its last client leaves, which
-             # happens between the steps of a test: windows vanish and the pointer jumps.
-             "-noreset"],
+            ["Xvfb", f":{number}", "-displayfd", str(write_end), *screen_arguments, *arguments,
+             "-nolisten", "tcp", "-ac"] + ([] if resets else ["-noreset"]),
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         # Xvfb writes the number once it takes connections, or exits if the display is taken.
@@ -85,11 +85,39 @@ class Xvfb:
                 self.process.wait()
 
 
+def qt_connected(pid):
+    """Whether the program's Qt has its X connection up: Qt reads X events on a thread of its own
+    from then on. Seen from outside, without being one more client of the X server."""
+    try:
+        for task in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{task}/comm") as name:
+                if name.read().strip() == "QXcbEventQueue":
+                    return True
+    except OSError:
+        pass
+    return False
+
+
+def takes_close_signals(pid):
+    """Whether the program has taken SIGTERM for itself (it then takes SIGINT and SIGHUP too);
+    true as well once it has ended."""
+    try:
+        with open(f"/proc/{pid}/status") as status:
+            for line in status:
+                if line.startswith("SigCgt:"):
+                    return bool(int(line.split()[1], 16) & (1 << (signal.SIGTERM - 1)))
+    except OSError:
+        return True
+    return False
+
+
 class MarulexTest(unittest.TestCase):
     """Each test gets its own X server, a folder with the program, and its own runtime folder
     (where the preview's lock lives)."""
 
     screen = (640, 480)
+    screens = 1
+    xvfb_arguments = ()
 
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="marulex-e2e-")
@@ -101,7 +129,7 @@ class MarulexTest(unittest.TestCase):
         self.settings = os.path.join(self.folder, "Marulex.ini")
         runtime = os.path.join(self.folder, "runtime")
         os.mkdir(runtime, 0o700)
-        self.xvfb = Xvfb(*self.screen)
+        self.xvfb = Xvfb(*self.screen, self.screens, self.xvfb_arguments)
         self.addCleanup(self.xvfb.stop)
         self.env = dict(os.environ)
         self.env.update({
@@ -138,6 +166,12 @@ class MarulexTest(unittest.TestCase):
         if process.stdout is not None:
             self.addCleanup(process.stdout.close)
         return process
+
+    def stderr_of(self, process):
+        """What the program wrote to stderr so far."""
+        index = self.processes.index(process)
+        with open(os.path.join(self.folder, f"stderr-{index}.txt"), errors="replace") as log:
+            return log.read()
 
     def run_program(self, *arguments, timeout=PATIENCE):
         """Runs the program to its end and returns the exit status."""
@@ -293,6 +327,26 @@ class MarulexTest(unittest.TestCase):
         with open(self.settings, "rb") as file:
             return file.read()
 
+    def hold_lease(self, path):
+        """Another process takes a write lease on the file and keeps it for the test: opening the
+        file then waits until that process lets go (45 s by default), or fails at once when the
+        opener will not wait. Skips the test where the system grants no lease."""
+        holder = subprocess.Popen(
+            [sys.executable, "-c",
+             "import fcntl, os, signal, sys\n"
+             # The holder is told of each open by SIGIO, which would end it.
+             "signal.signal(signal.SIGIO, signal.SIG_IGN)\n"
+             "fd = os.open(sys.argv[1], os.O_RDONLY)\n"
+             "fcntl.fcntl(fd, fcntl.F_SETLEASE, fcntl.F_WRLCK)\n"
+             "print('held', flush=True)\n"
+             "sys.stdin.read()\n", path],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.addCleanup(holder.wait, PATIENCE)
+        self.addCleanup(holder.stdin.close)
+        self.addCleanup(holder.stdout.close)
+        if holder.stdout.readline().strip() != b"held":
+            self.skipTest("no file lease to be had here")
+
     def write_registry(self, value_text):
         """A registry file with the password flag as written, e.g. 'dword:00000001' or '"1"'."""
         with open(self.env["MARULEX_REGISTRY_FILE"], "w") as file:
@@ -303,14 +357,22 @@ class MarulexTest(unittest.TestCase):
         for name in ("MPR.DLL", "PASSWORD.CPL"):
             shutil.copy2(os.path.join(TEST_LIBRARIES, name), self.folder)
         self.calls_file = os.path.join(self.folder, "calls.txt")
+        self.loads_file = os.path.join(self.folder, "loads.txt")
         self.answer_file = os.path.join(self.folder, "answer.txt")
         self.env["MARULEX_TEST_CALLS"] = self.calls_file
+        self.env["MARULEX_TEST_LOADS"] = self.loads_file
         self.env["MARULEX_TEST_ANSWER"] = self.answer_file
         self.answer(0)
 
     def answer(self, value):
         with open(self.answer_file, "w") as file:
             file.write(f"{value}\n")
+
+    def loads(self):
+        if not os.path.exists(self.loads_file):
+            return []
+        with open(self.loads_file) as file:
+            return file.read().splitlines()
 
     def calls(self):
         if not os.path.exists(self.calls_file):

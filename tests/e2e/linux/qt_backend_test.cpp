@@ -1,7 +1,10 @@
 // The Qt backend's own translations, where they can go wrong: the present region, the count
 // field's length limit, X window ids, the preview lock, the registry stand-in, and the message
 // boxes the setup dialog shows (on Qt's offscreen platform, driven through the real entry).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -13,6 +16,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/qt/present_region.h"
@@ -23,8 +30,8 @@
 #include "platform/qt/x_windows.h"
 #include "scene/animation.h"
 #include "scene/atlas.h"
-#include "settings/opt_dialog.h"
 #include "shell/entry.h"
+#include "shell/opt_dialog.h"
 #include "tests/support/temp_folder.h"
 
 namespace marulex::qt {
@@ -146,21 +153,206 @@ TEST(XWindows, HandlesThatNameNoXWindow) {
 
 TEST(PreviewLock, HeldUntilItsHolderLetsGo) {
   const TempFolder folder;
-  const fs::path file = folder.path() / "Pevrand";
-  EXPECT_FALSE(LockHeldElsewhere(file));  // no file yet
-  const int held = TakeLock(file);
-  ASSERT_GE(held, 0);
-  EXPECT_TRUE(LockHeldElsewhere(file));
-  EXPECT_EQ(TakeLock(file), -1);
-  ::close(held);
-  EXPECT_FALSE(LockHeldElsewhere(file));  // the file stays, the lock does not
+  const ProcessLock first = TakeLockIn(folder.path(), "Pevrand@:0");
+  ASSERT_EQ(first.outcome, LockOutcome::kTaken);
+  EXPECT_EQ(TakeLockIn(folder.path(), "Pevrand@:0").outcome, LockOutcome::kHeldElsewhere);
+  const ProcessLock other_display = TakeLockIn(folder.path(), "Pevrand@:1");
+  EXPECT_EQ(other_display.outcome, LockOutcome::kTaken);
+  ::close(other_display.fd);
+  ::close(first.fd);
+  // The file stays, the lock does not.
+  const ProcessLock again = TakeLockIn(folder.path(), "Pevrand@:0");
+  EXPECT_EQ(again.outcome, LockOutcome::kTaken);
+  ::close(again.fd);
+  EXPECT_EQ(fs::status(folder.path() / "Pevrand@:0").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
 }
 
-TEST(PreviewLock, LivesInTheRuntimeFolder) {
-  ::setenv("XDG_RUNTIME_DIR", "/run/user/4321", 1);
-  EXPECT_EQ(LockFilePath("Pevrand"), fs::path("/run/user/4321/Pevrand"));
-  ::setenv("XDG_RUNTIME_DIR", "", 1);
-  EXPECT_EQ(LockFilePath("Pevrand"), fs::temp_directory_path() / "Pevrand");
+TEST(PreviewLock, OneLockPerDisplayForAllItsScreens) {
+  const struct {
+    const char* display;
+    const char* file;
+  } cases[] = {
+      {":0", "Pevrand@:0"},
+      {":0.1", "Pevrand@:0"},
+      {"unix:0.0", "Pevrand@:0"},
+      {":12", "Pevrand@:12"},
+      {"remote:10.2", "Pevrand@remote:10"},
+      {"/tmp/launch-x/org.x:0", "Pevrand@_tmp_launch-x_org.x:0"},
+      {"", "Pevrand"},
+      {nullptr, "Pevrand"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LockFileName("Pevrand", c.display), c.file) << (c.display ? c.display : "none");
+  }
+}
+
+// The variables that say where the lock lives, set for one test and restored afterwards, and a
+// home of the test's own, so that no test touches the real one.
+class LockFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : kVariables) {
+      const char* value = std::getenv(name);
+      saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+      ::unsetenv(name);
+    }
+    ::setenv("HOME", home_.path().c_str(), 1);
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        ::setenv(name, value->c_str(), 1);
+      } else {
+        ::unsetenv(name);
+      }
+    }
+  }
+  static fs::perms ModeOf(const fs::path& path) { return fs::symlink_status(path).permissions(); }
+
+  static constexpr const char* kVariables[] = {"XDG_RUNTIME_DIR", "XDG_STATE_HOME", "HOME",
+                                               "DISPLAY"};
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+  const TempFolder home_{"marulex-lock-home"};
+};
+
+TEST_F(LockFolderTest, IsTheRuntimeFolderOrAPrivateOneInTheUsersStateFolder) {
+  const TempFolder runtime("marulex-runtime");
+  ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+  EXPECT_EQ(LockFolder(), runtime.path());
+
+  // Without it, in the state folder: each missing folder made for the user alone.
+  ::unsetenv("XDG_RUNTIME_DIR");
+  const fs::path state_home = home_.path() / "state";
+  ::setenv("XDG_STATE_HOME", state_home.c_str(), 1);
+  EXPECT_EQ(LockFolder(), state_home / "marulex");
+  EXPECT_EQ(ModeOf(state_home), fs::perms::owner_all);
+  EXPECT_EQ(ModeOf(state_home / "marulex"), fs::perms::owner_all);
+  ::unsetenv("XDG_STATE_HOME");
+  const fs::path usual = home_.path() / ".local" / "state" / "marulex";
+  EXPECT_EQ(LockFolder(), usual);
+  EXPECT_EQ(ModeOf(usual), fs::perms::owner_all);
+
+  // A runtime folder that others may write, or a name that is not a full path, is not used.
+  fs::permissions(runtime.path(), fs::perms::all);
+  ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+  EXPECT_EQ(LockFolder(), usual);
+  ::setenv("XDG_RUNTIME_DIR", "run", 1);
+  EXPECT_EQ(LockFolder(), usual);
+}
+
+// A lock folder that someone else could have made or may write, or a link in its place, is no
+// place for the lock: there is then none, and nothing is made in it. (The preview then runs
+// without the lock.)
+TEST_F(LockFolderTest, NoFolderThatSomeoneElseMayWriteOrOwn) {
+  const fs::path state_home = home_.path() / "state";
+  const fs::path folder = state_home / "marulex";
+  ::setenv("XDG_STATE_HOME", state_home.c_str(), 1);
+  const TempFolder elsewhere("marulex-lock-elsewhere");
+  const struct {
+    const char* what;
+    std::function<bool()> make;
+  } cases[] = {
+      {"open to all",
+       [&] { return ::mkdir(folder.c_str(), 0700) == 0 && ::chmod(folder.c_str(), 0777) == 0; }},
+      {"open to its group",
+       [&] { return ::mkdir(folder.c_str(), 0700) == 0 && ::chmod(folder.c_str(), 0770) == 0; }},
+      {"a link to a private folder",
+       [&] { return ::symlink(elsewhere.path().c_str(), folder.c_str()) == 0; }},
+      {"another user's",
+       [&] {
+         return ::geteuid() == 0 && ::mkdir(folder.c_str(), 0700) == 0 &&
+                ::chown(folder.c_str(), 65534, 65534) == 0;
+       }},
+  };
+  fs::create_directories(state_home);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder);
+    if (!c.make()) {
+      std::cout << "skipped " << c.what << ": needs root\n";
+      continue;
+    }
+    EXPECT_EQ(LockFolder(), fs::path());
+    EXPECT_EQ(TakeProcessLock("Pevrand", ":0").outcome, LockOutcome::kUnavailable);
+    EXPECT_EQ(TakeLockIn(folder, "Pevrand@:0").outcome, LockOutcome::kUnavailable);
+    EXPECT_TRUE(fs::is_empty(fs::is_symlink(folder) ? elsewhere.path() : folder));
+  }
+}
+
+// Whatever lies at the lock's place is not followed, not waited on and not changed, and
+// nothing is made or locked elsewhere; there is then no lock.
+TEST(PreviewLock, NothingAtItsPlaceIsFollowedOrWaitedOn) {
+  const TempFolder folder;
+  const TempFolder elsewhere("marulex-lock-elsewhere");
+  const fs::path place = folder.path() / "Pevrand@:0";
+  const fs::path target = elsewhere.path() / "target";
+  const struct {
+    const char* what;
+    std::function<bool()> make;
+  } cases[] = {
+      {"a link to a file",
+       [&] {
+         std::ofstream(target) << "kept";
+         return ::symlink(target.c_str(), place.c_str()) == 0;
+       }},
+      {"a link to nothing", [&] { return ::symlink(target.c_str(), place.c_str()) == 0; }},
+      {"a FIFO", [&] { return ::mkfifo(place.c_str(), 0600) == 0; }},
+      {"a folder", [&] { return ::mkdir(place.c_str(), 0700) == 0; }},
+      {"another user's file",
+       [&] {
+         std::ofstream(place) << "";
+         return ::geteuid() == 0 && ::chown(place.c_str(), 65534, 65534) == 0;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(place);
+    fs::remove_all(target);
+    if (!c.make()) {
+      std::cout << "skipped " << c.what << ": needs root\n";
+      continue;
+    }
+    const auto place_before = fs::symlink_status(place);
+    const bool target_existed = fs::exists(target);
+    EXPECT_EQ(TakeLockIn(folder.path(), "Pevrand@:0").outcome, LockOutcome::kUnavailable);
+    EXPECT_EQ(fs::symlink_status(place).type(), place_before.type());
+    EXPECT_EQ(fs::symlink_status(place).permissions(), place_before.permissions());
+    EXPECT_EQ(fs::exists(target), target_existed) << "made through the link";
+    if (target_existed) {
+      std::ifstream in(target);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
+      const int fd = ::open(target.c_str(), O_RDONLY);
+      EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0) << "locked through the link";
+      ::close(fd);
+    }
+  }
+}
+
+// The platform's one step: a second preview on the same display, whichever screen, is refused;
+// one on another display is not, and neither is one where no lock can be had.
+TEST_F(LockFolderTest, APreviewIsRefusedOnlyWhileAnotherHoldsItsDisplay) {
+  const TempFolder runtime("marulex-runtime");
+  ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+  ::setenv("DISPLAY", ":42", 1);
+  QtPlatform first("marulex");
+  EXPECT_TRUE(first.CreateHeldMutex("Pevrand"));
+  {
+    QtPlatform second("marulex");
+    EXPECT_FALSE(second.CreateHeldMutex("Pevrand"));
+    ::setenv("DISPLAY", ":42.1", 1);
+    QtPlatform other_screen("marulex");
+    EXPECT_FALSE(other_screen.CreateHeldMutex("Pevrand"));
+    ::setenv("DISPLAY", ":43", 1);
+    QtPlatform other_display("marulex");
+    EXPECT_TRUE(other_display.CreateHeldMutex("Pevrand"));
+  }
+  ::setenv("DISPLAY", ":42", 1);
+  fs::permissions(runtime.path(), fs::perms::all);
+  ::setenv("XDG_STATE_HOME", "state", 1);
+  ::setenv("HOME", "home", 1);
+  QtPlatform nowhere("marulex");
+  EXPECT_TRUE(nowhere.CreateHeldMutex("Pevrand"));
 }
 
 TEST(RegistryStandIn, ReadsTheKeyUnderHkeyUsers) {
@@ -188,12 +380,22 @@ class OffscreenPlatform final : public QtPlatform {
   explicit OffscreenPlatform(fs::path executable)
       : QtPlatform("marulex"), executable_(std::move(executable)) {}
   fs::path ExecutablePath() override { return executable_; }
-  std::unique_ptr<SetupDialogWindow> CreateSetupDialog(SetupDialogEvents& events) override {
-    auto window = QtPlatform::CreateSetupDialog(events);
+  std::unique_ptr<SetupDialogWindow> CreateSetupDialog(const DialogLayout& layout,
+                                                       SetupDialogEvents& events) override {
+    auto window = QtPlatform::CreateSetupDialog(layout, events);
     QTimer::singleShot(0, [this] { user(); });
     return window;
   }
   std::function<void()> user;  // runs once the dialog's loop runs
+
+  // The screen's size as this test says, once the application object exists.
+  Size ScreenSize() override {
+    const Size real = QtPlatform::ScreenSize();
+    if (on_application) std::exchange(on_application, nullptr)();
+    return screen.value_or(real);
+  }
+  std::optional<Size> screen;
+  std::function<void()> on_application;
 
  private:
   fs::path executable_;
@@ -207,6 +409,17 @@ struct BoxSeen {
   bool operator==(const BoxSeen&) const = default;
 };
 
+// The message box that comes up next, seen and dismissed as soon as the loop runs.
+void SeeNextBox(BoxSeen& seen) {
+  QTimer::singleShot(0, [&seen] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    seen = {box->text().toStdString(), box->windowTitle().toStdString(), box->icon(),
+            static_cast<int>(box->buttons().size())};
+    box->accept();
+  });
+}
+
 // Clicks OK with `typed` in the count field and returns the message box that comes up.
 BoxSeen OkWithCount(const char* typed) {
   QWidget* dialog = nullptr;
@@ -219,13 +432,7 @@ BoxSeen OkWithCount(const char* typed) {
   field->selectAll();
   field->insert(QString::fromUtf8(typed));
   BoxSeen seen;
-  QTimer::singleShot(0, [&seen] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (box == nullptr) return;
-    seen = {box->text().toStdString(), box->windowTitle().toStdString(), box->icon(),
-            static_cast<int>(box->buttons().size())};
-    box->accept();
-  });
+  SeeNextBox(seen);
   QTest::mouseClick(ok, Qt::LeftButton);
   EXPECT_TRUE(dialog->isVisible()) << "the dialog closed";
   return seen;
@@ -267,6 +474,21 @@ TEST(SetupDialogMessages, SayWhatIsWrongAndKeepTheDialog) {
     EXPECT_EQ(seen, c.box) << c.typed << ": " << seen.text;
     EXPECT_FALSE(fs::exists(folder.path() / "Marulex.ini"));
   }
+}
+
+// The saver on a screen larger than the memory allows: the error display says so in plain words.
+TEST(SaverErrors, AScreenTooLargeForTheMemorySaysSo) {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  const TempFolder folder;
+  OffscreenPlatform platform(folder.path() / "marulex");
+  platform.screen = Size{2147483647, 2147483647};
+  BoxSeen seen;
+  platform.on_application = [&] { SeeNextBox(seen); };
+  const std::vector<std::string> arguments = {"marulex", "/s"};
+  EXPECT_EQ(RunMarulex(arguments, platform), 0);
+  EXPECT_EQ(seen, (BoxSeen{"Not enough memory for a window of 2147483647 x 2147483647 pixels.",
+                           "Marulex", QMessageBox::Critical, 1}))
+      << seen.text;
 }
 
 }  // namespace

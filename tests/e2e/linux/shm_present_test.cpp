@@ -1,6 +1,6 @@
 // The shared-memory present against a real X server: what it puts is what the window shows, and
 // after any number of frames the window shows the frame as composed whole.
-#include "platform/qt/shm_present.h"
+#include "platform/x11/shm_present.h"
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -9,11 +9,11 @@
 #include <memory>
 #include <vector>
 
-#include "platform/qt/shared_pixels.h"
+#include "platform/x11/shared_pixels.h"
 #include "scene/animation.h"
 #include "scene/atlas.h"
 
-namespace marulex::qt {
+namespace marulex::x11 {
 namespace {
 
 class ShmPresentTest : public ::testing::Test {
@@ -139,4 +139,4 @@ TEST_F(ShmPresentTest, TheWindowShowsEveryFrameOfTheAnimation) {
 }
 
 }  // namespace
-}  // namespace marulex::qt
+}  // namespace marulex::x11

@@ -110,6 +110,38 @@ class SetupDialog(MarulexTest):
                 self.assert_ends_with(process, 0)
                 self.assertEqual(self.read_settings(), b"3\x01\x2c")
 
+    def test_a_settings_file_whose_read_would_wait_counts_as_none(self):
+        # Under another process's lease, whose open would wait 45 s and then read CORINTH and 300:
+        # the dialog shows the defaults at once, which OK writes.
+        self.write_settings(b"3\x01\x2c")
+        self.hold_lease(self.settings)
+        process, _ = self.open_dialog()
+        self.click(OK)
+        self.assert_ends_with(process, 0)
+        self.assertEqual(self.read_settings(), b"1\x00\xb4")
+
+    def test_a_close_signal_while_a_message_is_up_ends_it_without_writing(self):
+        # The box of a count it refuses, and the error box of a settings file it cannot save
+        # (a folder under its name).
+        for count, stored in (("12a", b"3\x01\x2c"), ("7", None)):
+            with self.subTest(count=count):
+                if stored is None:
+                    os.remove(self.settings)
+                    os.mkdir(self.settings)
+                else:
+                    self.write_settings(stored)
+                process, _ = self.open_dialog()
+                self.type_count(count)
+                self.click(OK)
+                self.wait_for_window("Marulex")
+                self.stop(process, signal.SIGTERM)
+                self.assert_ends_with(process, 0)
+                self.assertEqual(self.find_windows("Marulex"), [])
+                if stored is None:
+                    self.assertTrue(os.path.isdir(self.settings))
+                else:
+                    self.assertEqual(self.read_settings(), stored)
+
     def test_a_folder_that_cannot_be_written_keeps_the_dialog(self):
         prefix = self.read_only_folder()
         process, _ = self.open_dialog(prefix=prefix)

@@ -3,9 +3,10 @@ test builds of MPR.DLL and PASSWORD.CPL beside the program record each call, wit
 server showed of the cursor while the check ran."""
 
 import os
+import shutil
 import unittest
 
-from marulex_e2e import MarulexTest, TEST_HOST, wait_until
+from marulex_e2e import MarulexTest, TEST_HOST, TEST_LIBRARIES, wait_until
 
 
 class PasswordCheck(MarulexTest):
@@ -32,6 +33,32 @@ class PasswordCheck(MarulexTest):
         self.x("xdotool", "click", "1")
         self.assert_ends_with(process, 0)
         self.assertTrue(self.calls()[-1].endswith("cursor=visible answer=1"), self.calls())
+
+    def test_a_library_that_faults_refuses_and_the_saver_stays(self):
+        # However the library fails, in its start-up or in the check, the screen stays locked as
+        # after a refused password; a later check that grants ends the saver.
+        self.write_registry("dword:00000001")
+        process, window, _, _ = self.start_saver()
+        library = os.path.join(self.folder, "PASSWORD.CPL")
+        data_entry = os.path.join(TEST_LIBRARIES, "data-entry", "PASSWORD.CPL")
+        for fault in ("segfault", "abort", "exit", "load-crash", "an entry that is data"):
+            with self.subTest(fault):
+                if fault.startswith("an entry"):
+                    shutil.copy2(data_entry, library)
+                    self.answer(1)
+                else:
+                    self.answer(fault)
+                loads = len(self.loads())
+                self.x("xdotool", "key", "a")
+                self.assertTrue(wait_until(lambda: len(self.loads()) > loads), "no check ran")
+                # Answers the pings once the check is over: it was refused, and the saver stays.
+                self.assert_still_runs(process, window)
+                self.assertEqual(self.cursor(), "blank")
+        shutil.copy2(os.path.join(TEST_LIBRARIES, "PASSWORD.CPL"), library)
+        self.answer(1)
+        self.x("xdotool", "key", "a")
+        self.assert_ends_with(process, 0)
+        self.assertEqual(self.calls()[-1], f"VerifyScreenSavePwd {window} cursor=visible answer=1")
 
     def test_no_check_unless_the_flag_is_1(self):
         cases = {"flag 0": "dword:00000000", "flag 2": "dword:00000002", "no registry file": None}

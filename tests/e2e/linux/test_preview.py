@@ -2,10 +2,11 @@
 
 import os
 import signal
+import subprocess
 import time
 import unittest
 
-from marulex_e2e import PATIENCE, MarulexTest, wait_until
+from marulex_e2e import PATIENCE, TEST_HOST, MarulexTest, Xvfb, wait_until
 
 
 class Preview(MarulexTest):
@@ -48,6 +49,52 @@ class Preview(MarulexTest):
         self.assert_ends_with(first, 0)
         third, children = self.start_preview(host)
         self.assert_still_runs(third, children[0])
+
+    def test_one_preview_at_a_time_on_each_display(self):
+        # A second display is a second session: its preview runs beside the first display's.
+        _, host = self.host_window()
+        first, _ = self.start_preview(host)
+        other = Xvfb(320, 240)
+        self.addCleanup(other.stop)
+        other_env = {"DISPLAY": other.display}
+        other_host = self.start("window", "152x112", "0", "0", program=TEST_HOST,
+                                extra_env=other_env)
+        other_window = other_host.stdout.readline().decode().strip()
+        self.assertTrue(other_window.isdigit(), other_window)
+        second = self.start("/p", other_window, extra_env=other_env)
+
+        def shows_on_the_other_display():
+            listed = subprocess.run(["xwininfo", "-children", "-id", other_window],
+                                    env=dict(self.env, **other_env), capture_output=True,
+                                    text=True, timeout=PATIENCE).stdout
+            return "1 child" in listed
+
+        self.assertTrue(wait_until(shows_on_the_other_display), "no preview on the other display")
+        self.assertIsNone(first.poll())
+        # The same display again, through another of its names: refused.
+        third = self.start("/p", str(host), extra_env={"DISPLAY": self.xvfb.display + ".0"})
+        self.assert_ends_with(third, 255)
+        self.assertIsNone(second.poll())
+        for process in (first, second):
+            self.stop(process)
+            self.assert_ends_with(process, 0)
+
+    def test_without_a_runtime_folder_the_lock_lives_in_the_users_own(self):
+        # Never in the shared temporary folder, where another user could take it first: in the
+        # user's state folder, made for the user alone.
+        del self.env["XDG_RUNTIME_DIR"]
+        home = os.path.join(self.folder, "home")
+        os.mkdir(home, 0o700)
+        self.env["HOME"] = home
+        self.env.pop("XDG_STATE_HOME", None)
+        _, host = self.host_window()
+        first, children = self.start_preview(host)
+        second = self.start("/p", str(host))
+        self.assert_ends_with(second, 255)
+        folder = os.path.join(home, ".local", "state", "marulex")
+        self.assertEqual(os.stat(folder).st_mode & 0o777, 0o700)
+        self.assertEqual(os.listdir(folder), ["Pevrand@" + self.xvfb.display])
+        self.assert_still_runs(first, children[0])
 
     def test_ends_when_the_host_destroys_its_window(self):
         host_process, host = self.host_window()

@@ -1,9 +1,12 @@
 """The full-screen saver: its window and picture, what ends it and what does not."""
 
+import random
 import signal
+import time
 import unittest
 
-from marulex_e2e import MarulexTest, TEST_HOST
+from marulex_e2e import (MarulexTest, TEST_HOST, Xvfb, qt_connected, takes_close_signals,
+                         wait_until)
 
 
 class FullScreenSaver(MarulexTest):
@@ -20,6 +23,28 @@ class FullScreenSaver(MarulexTest):
                 self.assertIsNone(process.poll())
                 self.stop(process, signal.SIGTERM)
                 self.assert_ends_with(process, 0)
+
+    def test_a_settings_file_whose_read_would_wait_counts_as_none(self):
+        # A file under another process's lease, whose open would wait 45 s and then read a still
+        # scene (bound balls without balls). Neither the saver nor marulex-render waits: both play
+        # the defaults, which always move.
+        self.write_settings(b"2\x00\x00")
+        self.hold_lease(self.settings)
+        process = self.start("/s")
+        self.wait_for_window("MainForm")
+
+        def moves():
+            first = self.screenshot("first.png")
+            second = self.screenshot("second.png")
+            return self.differing_pixels(first, second) > 0
+
+        self.assertTrue(wait_until(moves), "the saver shows a still picture")
+        self.stop(process)
+        self.assert_ends_with(process, 0)
+        no_file = self.folder + "/none.ini"
+        leased = self.render((64, 48), 7, self.settings, "leased.png")
+        self.assertEqual(self.differing_pixels(leased, self.render((64, 48), 7, no_file, "d.png")),
+                         0)
 
     def test_a_move_to_the_resting_point_keeps_it(self):
         process, _, _, (x, y) = self.start_saver()
@@ -57,10 +82,72 @@ class FullScreenSaver(MarulexTest):
                 self.assert_ends_with(process, 0)
                 self.assertEqual(self.cursor(), "visible")
 
+    def test_a_close_signal_at_any_moment_ends_it_with_0(self):
+        # From the moment the program has taken the signals (its first instruction, before its
+        # libraries start) to its end: before any window, while it starts up, once it shows.
+        _, host = self.host_window()
+        seed = random.randrange(1 << 30)
+        chance = random.Random(seed)
+        for attempt in range(50):
+            arguments = chance.choice([("/s",), ("/c",), ("/p", str(host))])
+            signal_number = chance.choice([signal.SIGTERM, signal.SIGINT, signal.SIGHUP])
+            delay = chance.uniform(0, 0.03)
+            with self.subTest(attempt=attempt, seed=seed, arguments=arguments,
+                              signal=signal_number.name, delay=f"{delay * 1000:.1f} ms"):
+                process = self.start(*arguments)
+                # Taken before anything else happens: by the time Qt connects to the display,
+                # long before a window exists.
+                self.assertTrue(wait_until(lambda: process.poll() is not None or
+                                           takes_close_signals(process.pid) or
+                                           qt_connected(process.pid), step=0.001))
+                self.assertTrue(takes_close_signals(process.pid), "Qt came first")
+                # Not a wait for something: the signal comes at a random moment of the start.
+                time.sleep(delay)
+                self.stop(process, signal_number)
+                self.assert_ends_with(process, 0)
+
+    def test_a_close_signal_while_an_error_box_is_up_ends_it_with_0(self):
+        def preview_of_no_window():
+            process = self.start("/p", "0")
+            self.wait_for_window("marulex")
+            return process
+
+        def saver_with_a_flag_stored_as_text():
+            self.write_registry('"1"')
+            process, _, _, _ = self.start_saver()
+            self.x("xdotool", "key", "a")
+            self.wait_for_window("Marulex")
+            return process
+
+        for name, open_box in {"preview": preview_of_no_window,
+                               "saver": saver_with_a_flag_stored_as_text}.items():
+            for signal_number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+                with self.subTest(name, signal=signal_number.name):
+                    process = open_box()
+                    self.stop(process, signal_number)
+                    self.assert_ends_with(process, 0)
+                    self.assertEqual(self.find_windows("Marulex") + self.find_windows("marulex"),
+                                     [])
+
     def test_the_window_managers_close_request_is_dropped(self):
         process, window, _, _ = self.start_saver()
         self.x(TEST_HOST, "close", str(window))
         self.assert_still_runs(process, window)
+
+    def test_starts_on_a_server_that_starts_afresh_when_its_last_client_leaves(self):
+        # Nothing but the program talks to this server, so each start finds it without clients:
+        # the program must stay connected from its first look at the display until Qt's own
+        # connection is up, or the server starts afresh in between and Qt finds no display.
+        server = Xvfb(320, 240, resets=True)
+        self.addCleanup(server.stop)
+        for attempt in range(30):
+            with self.subTest(attempt=attempt):
+                process = self.start("/s", extra_env={"DISPLAY": server.display})
+                self.assertTrue(wait_until(lambda: process.poll() is not None or
+                                           qt_connected(process.pid)))
+                self.stop(process)
+                self.assert_ends_with(process, 0)
+                self.assertNotIn("could not connect", self.stderr_of(process))
 
     def test_refused_command_lines_exit_255_without_a_display(self):
         del self.env["DISPLAY"]

@@ -1,6 +1,7 @@
 """The setup dialog (/c) under Wine, driven by messages from wintool: its layout, what it shows of
 the settings file, what OK writes beside the program, and what it refuses."""
 
+import shutil
 import unittest
 
 from wine_session import SC_CLOSE, WM_SYSCOMMAND, WineSession, assert_exit, wait_for
@@ -42,6 +43,35 @@ class Dialog:
         return [c["text"] for c in self.controls if c["checked"]]
 
 
+# Class, text and place at 96 dots per inch of each control in z-order, which is the tab order
+# after the controls that take no focus.
+LAYOUT = [
+    ("Static", "Marulex", (55, 16, 57, 20)),
+    ("Static", "", (16, 8, 33, 33)),
+    ("Static", "Version 1.0", (56, 40, 50, 13)),
+    ("Static", "BALL", (24, 144, 26, 13)),
+    ("Button", "OK", (16, 176, 73, 25)),
+    ("Button", "RANDOM", (16, 64, 113, 17)),
+    ("Button", "BOUND BALLS", (16, 80, 113, 17)),
+    ("Button", "CORINTH", (16, 96, 113, 17)),
+    ("Button", "CANCEL", (96, 176, 65, 25)),
+    ("Button", "TURN BALLS", (16, 112, 113, 17)),
+    ("Edit", "180", (56, 140, 49, 21)),
+]
+
+
+def scaled(length, dpi):
+    """A length of the layout at `dpi`: to the nearest pixel, halves up."""
+    return (length * dpi + 48) // 96
+
+
+def scaled_place(place, dpi):
+    """Each edge scaled alike, so that nothing comes to overlap."""
+    left, top, width, height = place
+    return (scaled(left, dpi), scaled(top, dpi), scaled(left + width, dpi) - scaled(left, dpi),
+            scaled(top + height, dpi) - scaled(top, dpi))
+
+
 class SetupDialog(unittest.TestCase):
     def setUp(self):
         self.settings = session.folder / "Marulex.ini"
@@ -54,33 +84,35 @@ class SetupDialog(unittest.TestCase):
         session.wait_enabled(window, "the dialog to show")
         return process, Dialog(window)
 
-    def test_lays_out_its_controls_in_tab_order_and_limits_what_is_typed(self):
-        process, dialog = self.open_dialog()
-        self.assertEqual(session.tool("client", dialog.window), ["181 210"])
-        # Class, text and place of each control in z-order, which is the tab order after the
-        # controls that take no focus. Labels may grow to fit their text.
-        expected = [
-            ("Static", "Marulex", (55, 16, 57, 20)),
-            ("Static", "", (16, 8, 33, 33)),
-            ("Static", "Version 1.0", (56, 40, 50, 13)),
-            ("Static", "BALL", (24, 144, 26, 13)),
-            ("Button", "OK", (16, 176, 73, 25)),
-            ("Button", "RANDOM", (16, 64, 113, 17)),
-            ("Button", "BOUND BALLS", (16, 80, 113, 17)),
-            ("Button", "CORINTH", (16, 96, 113, 17)),
-            ("Button", "CANCEL", (96, 176, 65, 25)),
-            ("Button", "TURN BALLS", (16, 112, 113, 17)),
-            ("Edit", "180", (56, 140, 49, 21)),
-        ]
+    def assert_laid_out(self, dialog, dpi):
+        self.assertEqual(session.tool("client", dialog.window),
+                         [f"{scaled(181, dpi)} {scaled(210, dpi)}"])
         shown = [(c["class"], c["text"], c["place"]) for c in dialog.controls]
-        self.assertEqual(len(shown), len(expected))
-        for (kind, text, place), (shown_kind, shown_text, shown_place) in zip(expected, shown):
+        self.assertEqual(len(shown), len(LAYOUT))
+        for (kind, text, place), (shown_kind, shown_text, shown_place) in zip(LAYOUT, shown):
             self.assertEqual((shown_kind, shown_text), (kind, text))
+            place = scaled_place(place, dpi)
             if kind == "Static" and text:
+                # Labels may grow to fit their text.
                 self.assertEqual(shown_place[:2] + shown_place[3:], place[:2] + place[3:])
                 self.assertGreaterEqual(shown_place[2], place[2])
             else:
                 self.assertEqual(shown_place, place, text)
+
+    def test_keeps_its_size_and_look_at_every_resolution(self):
+        self.addCleanup(session.set_dpi, 96)
+        for dpi in (144, 192):
+            with self.subTest(dpi=dpi):
+                session.set_dpi(dpi)
+                process, dialog = self.open_dialog()
+                self.assert_laid_out(dialog, dpi)
+                session.post(dialog.window, (WM_SYSCOMMAND, SC_CLOSE))
+                assert_exit(self, process, 0)
+
+    def test_lays_out_its_controls_in_tab_order_and_limits_what_is_typed(self):
+        process, dialog = self.open_dialog()
+        self.assertEqual(session.tool("client", dialog.window), ["181 210"])
+        self.assert_laid_out(dialog, 96)
         self.assertEqual(dialog.checked(), ["RANDOM"])
 
         edit = dialog.edit()
@@ -140,6 +172,38 @@ class SetupDialog(unittest.TestCase):
         session.tool("click", dialog.handle("CANCEL"))
         assert_exit(self, process, 0)
         self.assertFalse(self.settings.exists())
+
+    def test_ok_shows_why_it_cannot_save_and_changes_nothing(self):
+        # What lies under the name is kept as it is, the dialog stays, and CANCEL still ends it.
+        old = b"3\x01\x2c"
+        cases = [("a folder", "it is a folder, not a file."),
+                 ("a read-only file", "Permission denied.")]
+        for what, reason in cases:
+            with self.subTest(what):
+                if what == "a folder":
+                    self.settings.mkdir()
+                    (self.settings / "inside").write_bytes(old)
+                else:
+                    self.settings.write_bytes(old)
+                    self.settings.chmod(0o444)
+                process, dialog = self.open_dialog()
+                session.tool("click", dialog.handle("OK"))
+                box, texts = session.message_box()
+                where = session.windows_path(self.settings)
+                self.assertIn(f"The settings could not be saved to {where}: {reason}", texts)
+                session.dismiss(box)
+                session.wait_enabled(dialog.window, "the dialog to take input again")
+                session.tool("click", dialog.handle("CANCEL"))
+                assert_exit(self, process, 0)
+                if what == "a folder":
+                    self.assertEqual((self.settings / "inside").read_bytes(), old)
+                    shutil.rmtree(self.settings)
+                else:
+                    self.assertEqual(self.settings.read_bytes(), old)
+                    self.settings.chmod(0o644)
+                    self.settings.unlink()
+                self.assertEqual(sorted(p.name for p in session.folder.iterdir()
+                                        if p.name.startswith("Marulex.ini")), [])
 
 
 if __name__ == "__main__":

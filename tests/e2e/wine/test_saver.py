@@ -33,6 +33,14 @@ class FullScreenSaver(unittest.TestCase):
         return process
 
     def test_covers_the_screen_with_the_scene_seeded_by_its_start_time(self):
+        # One pixel of the picture is one pixel of the screen, whatever the screen's resolution.
+        self.addCleanup(session.set_dpi, 96)
+        for dpi in (96, 192):
+            with self.subTest(dpi=dpi):
+                session.set_dpi(dpi)
+                self.assert_covers_the_screen_with_the_scene()
+
+    def assert_covers_the_screen_with_the_scene(self):
         first = int(time.time())
         process = self.start_saver()
         last = int(time.time())

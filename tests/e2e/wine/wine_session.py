@@ -15,6 +15,8 @@ import tempfile
 import threading
 import time
 
+from waiting import wait_until
+
 SCR = pathlib.Path(os.environ["MARULEX_SCR"])
 RENDER = pathlib.Path(os.environ["MARULEX_RENDER"])
 HELPERS = pathlib.Path(os.environ["MARULEX_WINE_HELPERS"])
@@ -37,14 +39,10 @@ PASSWORD_VALUE = "ScreenSaveUsePassword"
 
 def wait_for(condition, what, timeout=PATIENCE):
     """Polls until condition() gives something true and returns it; fails after timeout."""
-    deadline = time.monotonic() + timeout
-    while True:
-        result = condition()
-        if result:
-            return result
-        if time.monotonic() > deadline:
-            raise AssertionError(f"gave up waiting for {what}")
-        time.sleep(0.1)
+    result = wait_until(condition, timeout, step=0.1)
+    if not result:
+        raise AssertionError(f"gave up waiting for {what}")
+    return result
 
 
 def assert_exit(test, process, status):
@@ -97,13 +95,22 @@ class WineSession:
             # A server that stays until the session ends: one that lingers only seconds after the
             # last process can be on its way out just as the next step starts a program.
             (self.root / "prefix").mkdir()
-            subprocess.run(["wineserver", "-p"], env=self.env, check=True, timeout=PATIENCE,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            subprocess.run(["wineboot", "-i"], env=self.env, check=True, timeout=300,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self._prepare(["wineserver", "-p"])
+            self._prepare(["wineboot", "-i"])
         except BaseException:
             self.close()
             raise
+
+    def _prepare(self, command):
+        """Runs a step of making the prefix; fails with what it wrote when it fails. Into a file,
+        not a pipe: the server stays in the background and would hold a pipe open."""
+        log = self.root / "prepare.txt"
+        with open(log, "ab") as output:
+            status = subprocess.run(command, env=self.env, stdout=output, stderr=output,
+                                    timeout=300).returncode
+        if status != 0:
+            raise RuntimeError(f"{command} failed with {status}: "
+                               f"{log.read_text(errors='replace')}")
 
     def _start_xvfb(self):
         read_end, write_end = os.pipe()
@@ -175,15 +182,23 @@ class WineSession:
         return process
 
     def tool(self, *arguments, check=True):
-        """Runs wintool.exe; returns its output lines, or None when it answered 1 (not found)."""
-        done = subprocess.run(["wine", str(HELPERS / "wintool.exe"), *map(str, arguments)],
-                              env=self.env, capture_output=True, timeout=PATIENCE)
-        if done.returncode == 1 and not check:
+        """Runs wintool.exe; returns its output lines, or None when it answered 1 (not found).
+        Its output goes through files, not pipes: the first program after the server starts
+        also starts Wine's services, which keep its descriptors open for as long as they run."""
+        with tempfile.TemporaryFile(dir=self.root) as output, \
+                tempfile.TemporaryFile(dir=self.root) as errors:
+            status = subprocess.run(["wine", str(HELPERS / "wintool.exe"), *map(str, arguments)],
+                                    env=self.env, stdout=output, stderr=errors,
+                                    timeout=PATIENCE).returncode
+            output.seek(0)
+            errors.seek(0)
+            said, complaint = output.read(), errors.read()
+        if status == 1 and not check:
             return None
-        if done.returncode != 0:
-            raise AssertionError(f"wintool {arguments} failed with {done.returncode}: "
-                                 f"{done.stderr.decode(errors='replace')}")
-        return done.stdout.decode("utf-8").splitlines()
+        if status != 0:
+            raise AssertionError(f"wintool {arguments} failed with {status}: "
+                                 f"{complaint.decode(errors='replace')}")
+        return said.decode("utf-8").splitlines()
 
     def wait_enabled(self, window, what):
         """Waits until the window is visible and takes input."""
@@ -229,6 +244,21 @@ class WineSession:
         return read_ppm(data)
 
     # --- the registry ----------------------------------------------------------------------
+
+    def set_dpi(self, dpi):
+        """Makes the screen's resolution `dpi` (96 is 100%) for the programs started from now
+        on: Wine reads it when its server starts, so the server starts afresh."""
+        for key in (r"HKEY_CURRENT_USER\Control Panel\Desktop",
+                    r"HKEY_LOCAL_MACHINE\System\CurrentControlSet\Hardware Profiles\Current"
+                    r"\Software\Fonts"):
+            subprocess.run(["wine", "reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD",
+                            "/d", str(dpi), "/f"], env=self.env, check=True, timeout=PATIENCE,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "-k"], env=self.env, timeout=PATIENCE,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "-w"], env=self.env, timeout=PATIENCE,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self._prepare(["wineserver", "-p"])
 
     def set_password_flag(self, kind, data):
         subprocess.run(["wine", "reg", "add", DESKTOP_KEY, "/v", PASSWORD_VALUE, "/t", kind,

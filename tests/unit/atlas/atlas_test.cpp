@@ -93,13 +93,11 @@ TEST(Atlas, FillerAreasAreBlackAndTheCellRowsFiller) {
   ExpectFilled({24, 100, 105, 24}, 0x7F5F55);
 }
 
-struct KeyColours {
-  std::uint32_t light, dark, face;
-};
-constexpr std::array<KeyColours, 3> kKeyColours = {{
-    {0xAA7F55, 0x553F55, 0x7F5F55},
-    {0xAA7FAA, 0x553F55, 0x7F3F55},
-    {0x7FBFAA, 0x2A3F55, 0x557F55},
+// Light L, dark D and face F of the keys in each colour set.
+const std::array<std::map<char, std::uint32_t>, 3> kKeyColours = {{
+    {{'L', 0xAA7F55}, {'D', 0x553F55}, {'F', 0x7F5F55}},
+    {{'L', 0xAA7FAA}, {'D', 0x553F55}, {'F', 0x7F3F55}},
+    {{'L', 0x7FBFAA}, {'D', 0x2A3F55}, {'F', 0x557F55}},
 }};
 
 Pixel KeyPixel(std::int32_t f, std::int32_t c, std::int32_t x, std::int32_t y) {
@@ -114,39 +112,40 @@ bool OnOutline(std::int32_t x, std::int32_t y, std::int32_t left, std::int32_t t
 
 TEST(Atlas, KeyAtRestIsDrawnInRingsOfLightDarkAndFace) {
   for (std::int32_t c = 0; c < 3; ++c) {
-    const KeyColours& k = kKeyColours[static_cast<std::size_t>(c)];
+    const std::map<char, std::uint32_t>& key = kKeyColours[static_cast<std::size_t>(c)];
+    const std::uint32_t light = key.at('L'), dark = key.at('D'), face = key.at('F');
     for (std::int32_t y = 0; y < 32; ++y) {
       for (std::int32_t x = 0; x < 32; ++x) {
         // The last drawing step that covers a pixel decides its colour.
-        std::uint32_t expected = y <= 26 ? k.light : (y <= 30 ? k.face : k.dark);
-        if (OnOutline(x, y, 1, 1, 30, 25) || OnOutline(x, y, 3, 3, 28, 23)) expected = k.dark;
-        if (x >= 5 && x <= 27 && y >= 5 && y <= 22) expected = k.face;
+        std::uint32_t expected = y <= 26 ? light : (y <= 30 ? face : dark);
+        if (OnOutline(x, y, 1, 1, 30, 25) || OnOutline(x, y, 3, 3, 28, 23)) expected = dark;
+        if (x >= 5 && x <= 27 && y >= 5 && y <= 22) expected = face;
         ASSERT_EQ(KeyPixel(0, c, x, y), Rgb(expected)) << "set " << c << Where(x, y);
       }
     }
     // What the rings come to: an L ring at columns 2 and 29 and rows 2 and 24, an L line along
     // the top and left of the face and none along its right and bottom.
     for (std::int32_t i = 2; i <= 29; ++i) {
-      EXPECT_EQ(KeyPixel(0, c, i, 2), Rgb(k.light));
-      EXPECT_EQ(KeyPixel(0, c, i, 24), Rgb(k.light));
+      EXPECT_EQ(KeyPixel(0, c, i, 2), Rgb(light));
+      EXPECT_EQ(KeyPixel(0, c, i, 24), Rgb(light));
     }
     for (std::int32_t i = 2; i <= 24; ++i) {
-      EXPECT_EQ(KeyPixel(0, c, 2, i), Rgb(k.light));
-      EXPECT_EQ(KeyPixel(0, c, 29, i), Rgb(k.light));
+      EXPECT_EQ(KeyPixel(0, c, 2, i), Rgb(light));
+      EXPECT_EQ(KeyPixel(0, c, 29, i), Rgb(light));
     }
     for (std::int32_t i = 4; i <= 27; ++i)
-      EXPECT_EQ(KeyPixel(0, c, i, 4), Rgb(k.light));
+      EXPECT_EQ(KeyPixel(0, c, i, 4), Rgb(light));
     for (std::int32_t i = 4; i <= 22; ++i)
-      EXPECT_EQ(KeyPixel(0, c, 4, i), Rgb(k.light));
-    EXPECT_EQ(KeyPixel(0, c, 27, 22), Rgb(k.face));
-    EXPECT_EQ(KeyPixel(0, c, 28, 22), Rgb(k.dark));
-    EXPECT_EQ(KeyPixel(0, c, 27, 23), Rgb(k.dark));
+      EXPECT_EQ(KeyPixel(0, c, 4, i), Rgb(light));
+    EXPECT_EQ(KeyPixel(0, c, 27, 22), Rgb(face));
+    EXPECT_EQ(KeyPixel(0, c, 28, 22), Rgb(dark));
+    EXPECT_EQ(KeyPixel(0, c, 27, 23), Rgb(dark));
   }
 }
 
 TEST(Atlas, PressedKeysMoveTheInnerBlockDownAndShowDarkAboveIt) {
   for (std::int32_t c = 0; c < 3; ++c) {
-    const Pixel dark = Rgb(kKeyColours[static_cast<std::size_t>(c)].dark);
+    const Pixel dark = Rgb(kKeyColours[static_cast<std::size_t>(c)].at('D'));
     for (std::int32_t f = 1; f <= 3; ++f) {
       for (std::int32_t y = 0; y < 32; ++y) {
         for (std::int32_t x = 0; x < 32; ++x) {
@@ -161,21 +160,22 @@ TEST(Atlas, PressedKeysMoveTheInnerBlockDownAndShowDarkAboveIt) {
 }
 
 TEST(Atlas, CellTilesAreSolidWhenFreeAndEdgedWhenFixed) {
-  struct Cell {
-    std::uint32_t free, edge, body;
-  };
-  constexpr std::array<Cell, 3> kCells = {{
-      {0x2A3F55, 0x808000, 0xFFDF00},
-      {0x007F00, 0xAA5FAA, 0x7F0055},
-      {0x7F3F00, 0x2A3F55, 0x008080},
+  // The free cell E; the fixed cell's top row and left column in its edge colour, the rest in
+  // its body colour: a free cell and a fixed cell side by side, as patterns.
+  constexpr std::array<const char*, 8> kFreeCell = {"EEEEEEEE", "EEEEEEEE", "EEEEEEEE", "EEEEEEEE",
+                                                    "EEEEEEEE", "EEEEEEEE", "EEEEEEEE", "EEEEEEEE"};
+  constexpr std::array<const char*, 8> kFixedCell = {"GGGGGGGG", "GBBBBBBB", "GBBBBBBB",
+                                                     "GBBBBBBB", "GBBBBBBB", "GBBBBBBB",
+                                                     "GBBBBBBB", "GBBBBBBB"};
+  const std::array<std::map<char, std::uint32_t>, 3> colours = {{
+      {{'E', 0x2A3F55}, {'G', 0x808000}, {'B', 0xFFDF00}},
+      {{'E', 0x007F00}, {'G', 0xAA5FAA}, {'B', 0x7F0055}},
+      {{'E', 0x7F3F00}, {'G', 0x2A3F55}, {'B', 0x008080}},
   }};
   for (std::int32_t c = 0; c < 3; ++c) {
     SCOPED_TRACE("colour set " + std::to_string(c));
-    const Cell& cell = kCells[static_cast<std::size_t>(c)];
-    ExpectFilled({8 * c, 100, 8, 8}, cell.free);
-    ExpectFilled({8 * c, 116, 8, 1}, cell.edge);
-    ExpectFilled({8 * c, 117, 1, 7}, cell.edge);
-    ExpectFilled({8 * c + 1, 117, 7, 7}, cell.body);
+    ExpectPattern(8 * c, 100, kFreeCell, colours[static_cast<std::size_t>(c)]);
+    ExpectPattern(8 * c, 116, kFixedCell, colours[static_cast<std::size_t>(c)]);
   }
 }
 

@@ -13,7 +13,7 @@ constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 
 TEST(CommandLineTest, ReadsLaunchStateOrRefuses) {
   constexpr std::optional<LaunchState> kRefused;
-  const auto mode = [](std::int32_t saver_mode, WindowHandle handle = 0, bool parent = false) {
+  const auto mode = [](SaverModeValue saver_mode, WindowHandle handle = 0, bool parent = false) {
     return std::optional<LaunchState>(LaunchState{saver_mode, handle, parent});
   };
   const struct {

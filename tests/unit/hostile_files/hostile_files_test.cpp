@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -25,41 +26,18 @@
 
 #include "platform/registry_file.h"
 #include "settings/settings_file.h"
+#include "tests/unit/hostile_files/child_process.h"
 
 namespace marulex {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// A child that has not finished after this long is stuck, not slow.
-constexpr auto kWatchdog = 60s;
-
-// Exit codes of the checks run in a child.
-constexpr int kAsExpected = 0;
-constexpr int kWrongResult = 1;
-constexpr int kCannotDropRoot = 3;
-constexpr int kNoIoCounters = 4;
-
-// Runs `check` in a forked child and returns its exit code, or nullopt when the child was still
-// running after the watchdog's bound (it is then killed) or died of a signal.
-std::optional<int> RunInChild(const std::function<int()>& check) {
-  const pid_t child = fork();
-  if (child < 0) return std::nullopt;
-  if (child == 0) _exit(check());
-  const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
-  int status = 0;
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      return std::nullopt;
-    }
-    std::this_thread::sleep_for(10ms);
-  }
-  if (!WIFEXITED(status)) return std::nullopt;
-  return WEXITSTATUS(status);
-}
+using testing::kAsExpected;
+using testing::kCannotDropRoot;
+using testing::kNotHere;
+using testing::kWrongResult;
+using testing::RunInChild;
 
 // Bytes this process has read through system calls so far, or -1 where the kernel does not say.
 long long BytesRead() {
@@ -150,6 +128,91 @@ TEST_F(HostileFilesTest, NonRegularEntryGivesDefaultsAtOnce) {
   }
 }
 
+// Another process that holds something open while the readers run: it does `hold` in a child,
+// says whether that worked, and keeps it until the holder goes.
+class Holder {
+ public:
+  explicit Holder(const std::function<bool()>& hold) {
+    int ready[2];
+    int stop[2];
+    if (pipe(ready) != 0 || pipe(stop) != 0) return;
+    child_ = fork();
+    if (child_ == 0) {
+      close(ready[0]);
+      close(stop[1]);
+      const char said = hold() ? 'y' : 'n';
+      [[maybe_unused]] const ssize_t written = write(ready[1], &said, 1);
+      char ignored;
+      [[maybe_unused]] const ssize_t read_ = read(stop[0], &ignored, 1);  // until the holder goes
+      _exit(0);
+    }
+    close(ready[1]);
+    close(stop[0]);
+    stop_ = stop[1];
+    char said = 'n';
+    held_ = child_ > 0 && read(ready[0], &said, 1) == 1 && said == 'y';
+    close(ready[0]);
+  }
+  ~Holder() {
+    if (stop_ >= 0) close(stop_);
+    if (child_ > 0) waitpid(child_, nullptr, 0);
+  }
+  Holder(const Holder&) = delete;
+  Holder& operator=(const Holder&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  pid_t child_ = -1;
+  int stop_ = -1;
+  bool held_ = false;
+};
+
+// A file whose open or read would wait reads as no file, at once: a FIFO that a writer holds
+// open without writing, and a file under another process's lease, whose open waits until the
+// lease holder lets go (45 s by default). The file holds other values than the defaults, so a
+// read that waited and then went through shows too.
+TEST_F(HostileFilesTest, ReadsThatWouldWaitGiveDefaultsAtOnce) {
+  const fs::path fifo = folder_ / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+  const struct {
+    const char* what;
+    std::function<bool()> hold;
+    bool through_link;
+  } cases[] = {
+      {"a FIFO held open without data",
+       [&] { return open(fifo.c_str(), O_RDWR) >= 0; },  // a writer and a reader: never waits
+       true},
+      {"a file under another process's lease",
+       [&] {
+         signal(SIGIO, SIG_IGN);  // the lease holder is told of the reader's open by SIGIO
+         const int fd = open(file_.c_str(), O_RDONLY);
+         return fd >= 0 && fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(file_);
+    if (c.through_link) {
+      fs::create_symlink(fifo, file_);
+    } else {
+      WriteBytes(file_, "3\x01\x2c");
+    }
+    const Holder holder(c.hold);
+    if (!holder.held()) {
+      ADD_FAILURE() << "the case could not be set up here";
+      continue;
+    }
+    const std::optional<int> outcome = RunInChild([&] {
+      return !ReadSettingsFile(file_) && SaverRead(file_) == Settings{} &&
+                     !RegistryFile::Load(file_).has_value()
+                 ? kAsExpected
+                 : kWrongResult;
+    });
+    EXPECT_EQ(outcome, kAsExpected) << "a reader waited or read something";
+  }
+}
+
 // A file the user may not read gives the defaults. Root reads anything, so the child drops to
 // the unprivileged user first.
 TEST_F(HostileFilesTest, UnreadableFileGivesDefaults) {
@@ -178,13 +241,13 @@ TEST_F(HostileFilesTest, HugeFileIsNotReadThrough) {
   constexpr long long kFewBytes = 1 << 20;
   const std::optional<int> outcome = RunInChild([&] {
     const long long before = BytesRead();
-    if (before < 0) return kNoIoCounters;
+    if (before < 0) return kNotHere;
     const bool read_right = ReadSettingsFile(file_) == StoredSettings{'3', 1, 0x2c} &&
                             SaverRead(file_) == Settings{3, 300} &&
                             !RegistryFile::Load(file_).has_value();
     return read_right && BytesRead() - before < kFewBytes ? kAsExpected : kWrongResult;
   });
-  if (outcome == kNoIoCounters) GTEST_SKIP() << "the kernel does not count bytes read";
+  if (outcome == kNotHere) GTEST_SKIP() << "the kernel does not count bytes read";
   EXPECT_EQ(outcome, kAsExpected) << "read through, read something else, or blocked";
 }
 

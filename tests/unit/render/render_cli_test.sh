@@ -28,6 +28,12 @@ cmp -s "$scratch/e.ppm" "$scratch/f.ppm" || fail "the settings file was not read
 
 "$render" --atlas -o "$scratch/atlas.png" && [ -s "$scratch/atlas.png" ] || fail "no atlas"
 
+# What plays: seed 1's first draw is 346, so its colour set is 1; a mode outside 1 to 4 plays none.
+said=$("$render" --size 480x320 --mode 3 --balls 180 --seed 1 --ticks 0 --describe)
+[ "$said" = "scene corinth, colour set 1" ] || fail "described as '$said'"
+said=$("$render" --size 0x0 --mode 9 --balls 180 --seed 1 --ticks 5 --describe)
+[ "$said" = "scene none, colour set -1" ] || fail "described as '$said'"
+
 for arguments in "" "--size 0x5 --mode 1 --balls 1 --seed 1 --ticks 1 -o $scratch/z.ppm" \
   "--size 9x9 --mode 1 --balls 1 --seed 1 --ticks 1 -o $scratch/missing/z.ppm" \
   "--size 9x9 --mode one --balls 1 --seed 1 --ticks 1 -o $scratch/z.ppm"; do
@@ -37,6 +43,28 @@ for arguments in "" "--size 0x5 --mode 1 --balls 1 --seed 1 --ticks 1 -o $scratc
   { [ $status -ne 0 ] && [ $status -lt 128 ]; } || fail "'$arguments' gave status $status"
   [ "$(wc -l <"$scratch/err")" -eq 1 ] || fail "'$arguments' did not say one line"
 done
+
+# Out of memory: one line that says so, and status 1. Two 8192 x 8192 surfaces cannot fit in
+# 300 MB of address space. A sanitizer reserves far more address space than that for itself, and
+# with one the case is left out.
+if ldd "$render" | grep -q -e libasan -e libtsan; then
+  echo "skipped: out of memory, under a sanitizer"
+else
+  (ulimit -v 300000 && "$render" --size 8192x8192 --mode 2 --balls 9999 --seed 1 --ticks 1 \
+    -o "$scratch/big.ppm") >/dev/null 2>"$scratch/err"
+  status=$?
+  [ $status -eq 1 ] || fail "out of memory gave status $status"
+  [ "$(cat "$scratch/err")" = "marulex-render: not enough memory for a 8192x8192 frame" ] ||
+    fail "out of memory said: $(head -c 300 "$scratch/err")"
+fi
+
+# A settings file whose open would wait (a FIFO that a writer holds open) counts as no file.
+mkfifo "$scratch/fifo.ini"
+exec 3<>"$scratch/fifo.ini"
+"$render" --size 200x150 --settings "$scratch/fifo.ini" --seed 5 --ticks 20 -o "$scratch/g.ppm" ||
+  fail "a FIFO as the settings file"
+exec 3>&-
+cmp -s "$scratch/g.ppm" "$scratch/d.ppm" || fail "a FIFO as the settings file is not the defaults"
 
 [ $failures -eq 0 ] && echo "all passed"
 exit $((failures > 0))

@@ -33,6 +33,11 @@ TEST(RenderOptionsTest, ReadsFramesSettingsAndTheAtlas) {
   EXPECT_EQ(std::get<RenderOptions>(settings).settings, std::filesystem::path("M.ini"));
   EXPECT_TRUE(std::get<RenderOptions>(settings).full);
 
+  const auto described =
+      ParseRenderOptions(Split("--size 9x9 --mode 2 --balls 1 --seed 3 --ticks 0 --describe"));
+  ASSERT_TRUE(std::holds_alternative<RenderOptions>(described));
+  EXPECT_TRUE(std::get<RenderOptions>(described).describe);
+
   const auto atlas = ParseRenderOptions(Split("--atlas -o atlas.png"));
   ASSERT_TRUE(std::holds_alternative<RenderOptions>(atlas));
   EXPECT_TRUE(std::get<RenderOptions>(atlas).atlas_only);
@@ -57,6 +62,8 @@ TEST(RenderOptionsTest, RefusesBadArgumentsWithOneLine) {
       "--size 10x10 --size 10x10 --mode 1 --balls 1 --seed 1 --ticks 1 -o a.ppm",
       "--atlas --size 10x10 -o a.ppm",
       "--size 10x10 --mode 1 --balls 1 --seed 1 --ticks 1 -o",  // no value
+      "--size 10x10 --mode 1 --balls 1 --seed 1 --ticks 1 --describe -o a.ppm",
+      "--atlas --describe",
       "--bogus",
   };
   for (const char* line : bad) {

@@ -62,22 +62,56 @@ TEST(BoundBallsTest, GeometryFollowsTheWindow) {
   }
 }
 
-TEST(BoundBallsTest, SetUpTakesFourDrawsPerBallInOrder) {
-  Stage stage(152, 112, 2024);
-  SetUpBoundBalls(stage.state, stage.random, stage.canvas, 40);
-  RandomSource replay(2024);
-  EXPECT_EQ(stage.state.ColourSet, replay.Draw() % 3);
-  const BallTable& b = stage.state.Balls;
-  for (std::size_t i = 0; i < 40; ++i) {
-    EXPECT_EQ(b.BallX[i], replay.Draw() % 124);
-    EXPECT_EQ(b.BallY[i], replay.Draw() % 92);
-    EXPECT_EQ(b.BallDX[i], replay.Draw() % 17 - 8);
-    const std::int32_t dy = replay.Draw() % 9 - 4;
-    EXPECT_EQ(b.BallDY[i], dy);
-    const std::int32_t lift[] = {10, 6, 3, 1, 0};  // by |dy|: where a hop from there lands
-    EXPECT_EQ(b.BallAux[i], b.BallY[i] + lift[std::abs(dy)]);
+TEST(BoundBallsTest, SetUpPutsEveryBallInsideTheFieldWithItsStepsAndFloor) {
+  // Where a hop starting with step dy lands, below the start: 10, 6, 3, 1, 0 pixels by |dy|.
+  const std::int32_t lift[] = {10, 6, 3, 1, 0};
+  for (const std::uint32_t seed : {1u, 2024u, 0xFFFFFFFFu}) {
+    for (const auto& [w, h] : {std::pair{152, 112}, std::pair{1024, 768}, std::pair{33, 40}}) {
+      Stage stage(w, h, seed);
+      SetUpBoundBalls(stage.state, stage.random, stage.canvas, 500);
+      const BallTable& b = stage.state.Balls;
+      for (std::size_t i = 0; i < 500; ++i) {
+        SCOPED_TRACE(::testing::Message() << "seed " << seed << ", " << w << "x" << h << ", " << i);
+        ASSERT_GE(b.BallX[i], 0);
+        ASSERT_LT(b.BallX[i], stage.state.SceneA);
+        ASSERT_GE(b.BallY[i], 0);
+        ASSERT_LT(b.BallY[i], stage.state.SceneB);
+        ASSERT_LE(std::abs(b.BallDX[i]), 8);
+        ASSERT_LE(std::abs(b.BallDY[i]), 4);
+        ASSERT_EQ(b.BallAux[i] - b.BallY[i], lift[std::abs(b.BallDY[i])]);
+      }
+    }
   }
-  EXPECT_EQ(stage.random.State(), replay.State());
+}
+
+TEST(BoundBallsTest, AKnownSeedGivesItsFirstFrame) {
+  // Seed 2024 on 152 x 112 with three balls, worked out by hand from the set-up's draws: colour
+  // set 2; balls at (33, 10), (67, 42), (93, 44) with steps (1, 3), (7, -2), (-6, 4) and floors
+  // 11, 45, 44. The first tick moves them to (34, 13), (74, 40), (87, 48), their shadows go to
+  // (34, 11), (74, 45), (87, 44), and ball 0, about to land at (35, 17), presses key (32, 0).
+  Stage stage(152, 112, 2024);
+  SetUpBoundBalls(stage.state, stage.random, stage.canvas, 3);
+  ASSERT_EQ(stage.state.ColourSet, 2);
+  TickBoundBalls(stage.state, stage.canvas);
+  stage.canvas.EndFrame();
+  const Surface& image = stage.canvas.Image1();
+  const Rect ball = SmallBallSprite(2);
+  EXPECT_TRUE(Shows(image, 34, 13, ball));
+  EXPECT_TRUE(Shows(image, 74, 40, ball));
+  EXPECT_TRUE(Shows(image, 87, 48, ball));
+  const Rect shadow = ShadowSprite();
+  EXPECT_TRUE(Shows(image, 74, 45, shadow));
+  EXPECT_TRUE(Shows(image, 87, 44, shadow));
+  EXPECT_TRUE(Shows(image, 34, 11, {shadow.x, shadow.y, 4, 2}));  // its ball covers its last row
+  // Everything else is the key field, the press not yet shown.
+  const Rect key = KeySprite(0, 2);
+  EXPECT_EQ(image.At(60, 90), SpritePixel(key, 60 - 32, 90 - 64));
+  EXPECT_EQ(image.At(40, 20), SpritePixel(key, 40 - 32, 20));
+  const FlashTable& f = stage.state.Flashes;
+  EXPECT_EQ(f.FlashState[0], 1);
+  EXPECT_EQ(f.FlashX[0], 32);
+  EXPECT_EQ(f.FlashY[0], 0);
+  EXPECT_EQ(f.FlashState[1], 0);
 }
 
 TEST(BoundBallsTest, BallCountIsHeldToTheTable) {

@@ -120,6 +120,27 @@ TEST_F(SettingsFileTest, ReadsTheFirstThreeLogicalBytes) {
   }
 }
 
+// Only the first kSettingsReadLimit stored bytes are read: dropped 0x0D bytes may push the three
+// logical bytes up to its end, not beyond.
+TEST_F(SettingsFileTest, ReadsAtMostTheReadLimit) {
+  const struct {
+    std::size_t carriage_returns;
+    StoredSettings expected;
+  } cases[] = {
+      {kSettingsReadLimit - 3, {0x33, 0x01, 0x2C}},
+      {kSettingsReadLimit - 2, {0x33, 0x01, -1}},
+      {kSettingsReadLimit, {-1, -1, -1}},
+      {kSettingsReadLimit * 16, {-1, -1, -1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.carriage_returns);
+    Bytes stored(c.carriage_returns, 0x0D);
+    stored.insert(stored.end(), {0x33, 0x01, 0x2C});
+    WriteBytes(file_, stored);
+    EXPECT_EQ(ReadSettingsFile(file_), c.expected);
+  }
+}
+
 TEST_F(SettingsFileTest, EmptyFileGivesLowestValues) {
   WriteBytes(file_, {});
   EXPECT_EQ(SaverRead(file_), (Settings{-49, -257}));

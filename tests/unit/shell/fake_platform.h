@@ -61,6 +61,9 @@ class FakePlatform : public Platform {
   std::optional<RegistryValue> password_flag;  // nullopt: the key cannot be opened
   std::map<std::string, std::map<std::string, SystemEntry>> libraries;
   std::uint32_t now = 1700000000;
+  // The password library faults (crashes, aborts, exits), as a backend that runs it apart from
+  // the program sees it: a check that refuses.
+  bool password_check_faults = false;
 
   // What the program did.
   int cursor_counter = 0;
@@ -71,6 +74,7 @@ class FakePlatform : public Platform {
   bool mutex_created = false;
   FakeSaverWindow* saver_window = nullptr;
   FakeDialogWindow* dialog = nullptr;
+  const DialogLayout* dialog_layout = nullptr;
   SetupDialogEvents* dialog_events = nullptr;
   std::string title;
   // Runs inside the message loop: what the user and the system do while the program runs.
@@ -111,22 +115,24 @@ class FakePlatform : public Platform {
     saver_window = window.get();
     return window;
   }
-  std::unique_ptr<SetupDialogWindow> CreateSetupDialog(SetupDialogEvents& events) override {
+  std::unique_ptr<SetupDialogWindow> CreateSetupDialog(const DialogLayout& layout,
+                                                       SetupDialogEvents& events) override {
     auto window = std::make_unique<FakeDialogWindow>(*this);
     dialog = window.get();
+    dialog_layout = &layout;
     dialog_events = &events;
     return window;
   }
-  bool MutexExists(const char* name) override {
-    log.push_back(std::string("MutexExists(") + name + ")");
-    return mutex_taken_elsewhere;
-  }
-  void CreateHeldMutex(const char* name) override {
+  bool CreateHeldMutex(const char* name) override {
     log.push_back(std::string("CreateHeldMutex(") + name + ")");
+    if (mutex_taken_elsewhere) return false;
     mutex_created = true;
+    return true;
   }
   std::unique_ptr<RegistryKey> OpenUsersKey(std::string_view path) override;
   std::unique_ptr<SystemLibrary> LoadSystemLibrary(const char* file_name) override;
+  std::unique_ptr<PasswordCheck> LoadPasswordCheck(const char* file_name,
+                                                   const char* entry) override;
   std::filesystem::path ExecutablePath() override { return executable; }
   std::uint32_t CurrentTimeSeconds() override { return now; }
 };
@@ -164,6 +170,22 @@ inline std::unique_ptr<RegistryKey> FakePlatform::OpenUsersKey(std::string_view 
   log.push_back("OpenUsersKey(" + std::string(path) + ")");
   if (!password_flag) return nullptr;
   return std::make_unique<FakeKey>(*this, *password_flag);
+}
+
+struct FaultingCheck : PasswordCheck {
+  explicit FaultingCheck(FakePlatform& owner) : platform(owner) {}
+  bool Verify(WindowHandle) override {
+    platform.log.push_back("Verify(faulted)");
+    return false;
+  }
+  FakePlatform& platform;
+};
+
+inline std::unique_ptr<PasswordCheck> FakePlatform::LoadPasswordCheck(const char* file_name,
+                                                                      const char* entry) {
+  if (!password_check_faults) return Platform::LoadPasswordCheck(file_name, entry);
+  log.push_back(std::string("LoadPasswordCheck(") + file_name + ", " + entry + ")");
+  return std::make_unique<FaultingCheck>(*this);
 }
 
 inline std::unique_ptr<SystemLibrary> FakePlatform::LoadSystemLibrary(const char* file_name) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iostream>
+#include <string_view>
 
 #include "fake_platform.h"
 #include "scene/scene_state.h"
@@ -229,6 +232,36 @@ TEST_F(ShellTest, ARefusedPasswordHidesTheCursorAgainAndMovesItsHome) {
   EXPECT_EQ(seen, cursor_calls);
 }
 
+// A password library that faults counts as a refusal: the saver stays as after a 0 answer, the
+// cursor hidden again with its home where it stands, and the next input asks again.
+TEST_F(ShellTest, AFaultOfThePasswordCheckIsARefusal) {
+  platform.password_flag = RegistryValue{RegistryValue::kDword, 1};
+  GivePasswordLibrary();
+  platform.password_check_faults = true;
+  platform.while_running = [&](FakePlatform& p) {
+    p.cursor = {70, 80};
+    Events().KeyDown(65);
+    EXPECT_FALSE(p.quit);
+    EXPECT_EQ(static_cast<TMainForm&>(Events()).Home(), (Point{70, 80}));
+    EXPECT_EQ(p.cursor_counter, -1);
+    p.password_check_faults = false;
+    Events().MouseDown();
+  };
+  EXPECT_EQ(Run({"/s"}), 0);
+  EXPECT_TRUE(platform.quit);
+  EXPECT_EQ(Services::verified.size(), 1u);  // the second attempt, granted
+  std::vector<std::string> calls;
+  std::copy_if(platform.log.begin(), platform.log.end(), std::back_inserter(calls),
+               [](const std::string& call) {
+                 return call.starts_with("ShowCursor") || call.starts_with("Verify") ||
+                        call.starts_with("LoadPasswordCheck");
+               });
+  EXPECT_EQ(calls, (std::vector<std::string>{
+                       "ShowCursor(false)", "LoadPasswordCheck(PASSWORD.CPL, VerifyScreenSavePwd)",
+                       "ShowCursor(true)", "Verify(faulted)", "ShowCursor(false)",
+                       "ShowCursor(true)", "ShowCursor(true)"}));
+}
+
 TEST_F(ShellTest, ACloseRequestDuringTheCheckIsAnsweredAfterItAndNothingIsAskedOnceEnding) {
   platform.password_flag = RegistryValue{RegistryValue::kDword, 1};
   GivePasswordLibrary();
@@ -276,10 +309,9 @@ TEST_F(ShellTest, PreviewLivesInsideTheHostWindowAndIgnoresInput) {
     EXPECT_TRUE(p.quit);
   };
   EXPECT_EQ(Run({"/p", "123"}), 0);
-  EXPECT_EQ(platform.log[0], "MutexExists(Pevrand)");
-  EXPECT_EQ(platform.log[1], "CreateHeldMutex(Pevrand)");
-  EXPECT_EQ(platform.log[2], "HideApplicationWindow");
-  EXPECT_EQ(platform.log[3], "ShowWindow(123,show)");
+  EXPECT_EQ(platform.log[0], "CreateHeldMutex(Pevrand)");
+  EXPECT_EQ(platform.log[1], "HideApplicationWindow");
+  EXPECT_EQ(platform.log[2], "ShowWindow(123,show)");
   for (const std::string& call : platform.log)
     EXPECT_EQ(call.find("OpenUsersKey"), std::string::npos);
   EXPECT_EQ(platform.cursor_counter, 1);  // the form's destruction shows it in every mode
@@ -299,6 +331,7 @@ TEST_F(ShellTest, ASecondPreviewIsRefused) {
   EXPECT_EQ(Run({"/p", "9"}), -1);
   EXPECT_FALSE(platform.mutex_created);
   EXPECT_EQ(platform.saver_window, nullptr);
+  EXPECT_EQ(platform.log, std::vector<std::string>{"CreateHeldMutex(Pevrand)"});
   // Other modes start whether or not a preview runs.
   platform.while_running = [](FakePlatform& p) { p.saver_window->events.MouseDown(); };
   EXPECT_EQ(Run({"/s"}), 0);
@@ -381,6 +414,69 @@ TEST_F(ShellTest, TheSaverPlaysTheSceneOfTheSettingsFileSeededWithTheTime) {
     Events().MouseDown();
   };
   EXPECT_EQ(Run({"/S"}), 0);
+}
+
+// Under a sanitizer or valgrind a failed allocation ends the program instead of throwing.
+bool AllocationFailureThrows() {
+#if defined(__SANITIZE_ADDRESS__)
+  return false;
+#else
+  const char* preload = std::getenv("LD_PRELOAD");
+  if (preload != nullptr && std::string_view(preload).find("vgpreload") != std::string_view::npos) {
+    return false;
+  }
+  // With the kernel promising any amount, the allocation would go through and filling it would
+  // bring the killer instead.
+  std::ifstream overcommit("/proc/sys/vm/overcommit_memory");
+  int mode = 0;
+  return !(overcommit >> mode) || mode != 1;
+#endif
+}
+
+// A window too large for the memory at hand: the error display says so in plain words, with the
+// window's size, and the program ends with 0 as after any error at start-up, the cursor shown.
+TEST_F(ShellTest, AWindowTooLargeForTheMemorySaysSo) {
+  struct Case {
+    std::int32_t width, height;
+    bool allocates;  // false: more pixels than a vector can hold, refused before allocating
+  } cases[] = {{2147483647, 2147483647, false}, {1 << 20, 1 << 20, true}};
+  for (const Case& c : cases) {
+    if (c.allocates && !AllocationFailureThrows()) {
+      std::cout << "skipped a 4 TiB allocation: it would end the test, not fail\n";
+      continue;
+    }
+    for (const char* mode : {"/s", "/p"}) {
+      FakePlatform p;
+      p.screen = {c.width, c.height};
+      p.windows[9] = {0, 0, c.width, c.height};
+      const std::vector<std::string> arguments = mode == std::string("/s")
+                                                     ? std::vector<std::string>{"m", "/s"}
+                                                     : std::vector<std::string>{"m", "/p", "9"};
+      EXPECT_EQ(RunMarulex(arguments, p), 0);
+      const std::string size = std::to_string(c.width) + " x " + std::to_string(c.height);
+      const std::vector<Shown> expected = {
+          {"Not enough memory for a window of " + size + " pixels.", p.title}};
+      EXPECT_EQ(p.errors, expected) << mode;
+      EXPECT_EQ(p.saver_window, nullptr);
+      EXPECT_EQ(p.cursor_counter, 0) << mode;
+    }
+  }
+}
+
+// An error display that names a failed allocation by the library's name for it says nothing to
+// a user; and a display that itself fails leaves the program running.
+TEST(ApplicationTest, TheErrorDisplaySaysOutOfMemoryInPlainWords) {
+  FakePlatform platform;
+  Application application(platform, "Marulex");
+  application.Dispatch([] { throw std::bad_alloc(); });
+  application.Dispatch([] { throw Exception("Invalid data type for 'X'"); });
+  EXPECT_EQ(platform.errors, (std::vector<Shown>{{"Not enough memory.", "Marulex"},
+                                                 {"Invalid data type for 'X'.", "Marulex"}}));
+  struct FailingDisplay : FakePlatform {
+    void ShowError(const std::string&, const std::string&) override { throw std::bad_alloc(); }
+  } failing;
+  Application quiet(failing, "Marulex");
+  EXPECT_NO_THROW(quiet.Dispatch([] { throw std::bad_alloc(); }));
 }
 
 TEST(DefaultTitleTest, IsTheFileNameWithOnlyItsFirstLetterInCapitals) {

@@ -1,4 +1,6 @@
-#include "settings/opt_dialog.h"
+#include "shell/opt_dialog.h"
+
+#include "shell/opt_dialog_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,13 @@ namespace {
 using testing::FakePlatform;
 using testing::Shown;
 
+// What a backend reports when the user clicks the control of this name.
+void Click(SetupDialogEvents& events, std::string_view name) {
+  for (std::size_t i = 0; i < kOptDialogControls.size(); ++i) {
+    if (kOptDialogControls[i].name == name) events.ButtonClicked(i);
+  }
+}
+
 class OptDialogTest : public ::testing::Test {
  protected:
   void SetUp() override { platform_.executable = folder_ / "marulex"; }
@@ -28,6 +37,7 @@ class OptDialogTest : public ::testing::Test {
   bool Open(const std::function<void(testing::FakeDialogWindow&, SetupDialogEvents&)>& user) {
     Application application(platform_, "marulex");
     TOptDialog dialog(application);
+    EXPECT_EQ(platform_.dialog_layout, &kOptDialogLayout);
     EXPECT_TRUE(platform_.dialog->shown);
     if (user) user(*platform_.dialog, *platform_.dialog_events);
     return platform_.dialog->closed;
@@ -78,7 +88,7 @@ TEST_F(OptDialogTest, OkWritesTheChosenSceneAndCountAndCloses) {
     const bool closed = Open([&](testing::FakeDialogWindow& window, SetupDialogEvents& events) {
       window.checked = c.radio;
       window.text = c.text;
-      events.OkClicked();
+      Click(events, "Button1");
     });
     EXPECT_TRUE(closed) << c.text;
     EXPECT_EQ(Stored(), c.bytes) << c.text;
@@ -100,7 +110,7 @@ TEST_F(OptDialogTest, OkRefusesAnythingButACountOfOneOrMore) {
     platform_.messages.clear();
     const bool closed = Open([&](testing::FakeDialogWindow& window, SetupDialogEvents& events) {
       window.text = c.text;
-      events.OkClicked();
+      Click(events, "Button1");
       EXPECT_EQ(window.text, c.text);  // what the user typed stays
     });
     EXPECT_FALSE(closed) << c.text;
@@ -110,12 +120,16 @@ TEST_F(OptDialogTest, OkRefusesAnythingButACountOfOneOrMore) {
   }
 }
 
-TEST_F(OptDialogTest, CancelWritesNothing) {
+TEST_F(OptDialogTest, CancelWritesNothingAndOtherClicksDoNothing) {
   Store(std::string("3\x00\x07", 3));
   const bool closed = Open([](testing::FakeDialogWindow& window, SetupDialogEvents& events) {
     window.checked = 4;
     window.text = "bad text";
-    events.CancelClicked();
+    Click(events, "RadioButton2");
+    Click(events, "Label1");
+    events.ButtonClicked(kOptDialogControls.size());
+    EXPECT_FALSE(window.closed);
+    Click(events, "Button2");
   });
   EXPECT_TRUE(closed);
   EXPECT_EQ(Stored(), std::string("3\x00\x07", 3));
@@ -127,7 +141,7 @@ TEST_F(OptDialogTest, AFailedWriteSaysWhyAndKeepsTheDialogOpen) {
   const bool closed = Open([](testing::FakeDialogWindow& window, SetupDialogEvents& events) {
     window.checked = 2;
     window.text = "77";
-    events.OkClicked();
+    Click(events, "Button1");
     EXPECT_EQ(window.checked, 2);
     EXPECT_EQ(window.text, "77");
   });

@@ -1,48 +1,16 @@
-#include "platform/qt/shm_present.h"
+#include "platform/x11/shm_present.h"
 
 #include <xcb/shm.h>
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/qt/shared_pixels.h"
+#include "platform/x11/picture_depth.h"
+#include "platform/x11/shared_pixels.h"
 
-namespace marulex::qt {
+namespace marulex::x11 {
 
 namespace {
-
-// The window's depth when its pixels are 32-bit 0x00RRGGBB words in this machine's byte order,
-// which is the picture's layout; 0 otherwise.
-std::uint8_t MatchingDepth(xcb_connection_t* connection, xcb_window_t window) {
-  const xcb_setup_t* setup = xcb_get_setup(connection);
-  if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) return 0;
-  xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
-      connection, xcb_get_window_attributes(connection, window), nullptr);
-  xcb_get_geometry_reply_t* geometry =
-      xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
-  std::uint8_t depth = 0;
-  if (attributes != nullptr && geometry != nullptr) {
-    for (auto screen = xcb_setup_roots_iterator(setup); screen.rem; xcb_screen_next(&screen)) {
-      for (auto d = xcb_screen_allowed_depths_iterator(screen.data); d.rem; xcb_depth_next(&d)) {
-        if (d.data->depth != geometry->depth) continue;
-        for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v)) {
-          if (v.data->visual_id == attributes->visual && v.data->red_mask == 0xFF0000 &&
-              v.data->green_mask == 0xFF00 && v.data->blue_mask == 0xFF) {
-            depth = geometry->depth;
-          }
-        }
-      }
-    }
-    bool four_bytes = false;
-    for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f)) {
-      four_bytes |= f.data->depth == depth && f.data->bits_per_pixel == 32;
-    }
-    if (!four_bytes) depth = 0;
-  }
-  std::free(attributes);
-  std::free(geometry);
-  return depth;
-}
 
 // Whether the rectangles are banded as a clip list may claim: those with the same top have the
 // same height and lie left to right, and each new top lies below the rectangles before it.
@@ -65,7 +33,7 @@ std::unique_ptr<ShmPresenter> ShmPresenter::Create(xcb_window_t window, const Su
   const auto* shared = dynamic_cast<const SharedPixels*>(picture.pixels.Memory());
   if (shared == nullptr) return nullptr;
   xcb_connection_t* connection = shared->Connection();
-  const std::uint8_t depth = MatchingDepth(connection, window);
+  const std::uint8_t depth = PictureDepth(connection, window);
   if (depth == 0) return nullptr;
   return std::unique_ptr<ShmPresenter>(
       new ShmPresenter(connection, window, picture, shared->Segment(), depth));
@@ -148,4 +116,4 @@ void ShmPresenter::WaitUntilRead() {
   std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
 }
 
-}  // namespace marulex::qt
+}  // namespace marulex::x11

@@ -14,7 +14,7 @@
 
 #include "scene/surface.h"
 
-namespace marulex::qt {
+namespace marulex::x11 {
 
 class ShmPresenter {
  public:
@@ -47,9 +47,9 @@ class ShmPresenter {
   std::uint8_t depth_;
   std::uint8_t completion_;  // the event that says a put is read
   std::uint32_t gc_ = 0;
-  bool reading_ = false;   // a put is out whose completion has not come back
-  std::uint32_t put_ = 0;  // its sequence number
+  bool reading_ = false;     // a put is out whose completion has not come back
+  std::uint32_t put_ = 0;    // its sequence number
   std::vector<xcb_rectangle_t> clip_;
 };
 
-}  // namespace marulex::qt
+}  // namespace marulex::x11

@@ -16,20 +16,19 @@ inline constexpr char kDialogMessageCaption[] = "Marulex";
 
 class TOptDialog final : public SetupDialogEvents {
  public:
-  // Makes the dialog, presets it from the settings file and shows it.
+  // Makes the dialog from its layout, presets it from the settings file and shows it.
   explicit TOptDialog(Application& application);
 
   void FormCreate();
   void Button1Click();  // OK: validate, write, close
   void Button2Click();  // CANCEL: close without writing
 
-  // SetupDialogEvents: the buttons' clicks, each run as an event handler.
-  void OkClicked() override;
-  void CancelClicked() override;
-
   const std::filesystem::path& Path() const { return SettingsPath; }
 
  private:
+  // A button's click, run as an event handler: the layout's action column says which.
+  void ButtonClicked(std::size_t control) override;
+
   Application& application_;
   Platform& platform_;
   std::filesystem::path SettingsPath;

@@ -1,14 +1,15 @@
-#include "settings/opt_dialog.h"
+#include "shell/opt_dialog.h"
 
 #include "settings/count_text.h"
 #include "settings/settings_file.h"
+#include "shell/opt_dialog_layout.h"
 
 namespace marulex {
 
 TOptDialog::TOptDialog(Application& application)
     : application_(application),
       platform_(application.platform()),
-      window_(platform_.CreateSetupDialog(*this)) {
+      window_(platform_.CreateSetupDialog(kOptDialogLayout, *this)) {
   application_.Dispatch([&] { FormCreate(); });
   window_->Show();
 }
@@ -18,11 +19,12 @@ void TOptDialog::FormCreate() {
   window_->CheckRadio(1);
   const std::optional<StoredSettings> stored = ReadSettingsFile(SettingsPath);
   if (!stored) {
-    window_->SetEditText("180");
+    window_->SetEditText(IntToText(kDefaultBallCount));
     return;
   }
-  window_->SetEditText(IntToText(stored->high * 256 + stored->low));
-  if (stored->scene >= '1' && stored->scene <= '4') window_->CheckRadio(stored->scene - '0');
+  window_->SetEditText(IntToText(stored->BallCount()));
+  const std::int32_t scene = stored->ModeSetting();
+  if (scene >= 1 && scene <= 4) window_->CheckRadio(scene);
 }
 
 void TOptDialog::Button1Click() {
@@ -53,12 +55,18 @@ void TOptDialog::Button2Click() {
   window_->Close();
 }
 
-void TOptDialog::OkClicked() {
-  application_.Dispatch([&] { Button1Click(); });
-}
-
-void TOptDialog::CancelClicked() {
-  application_.Dispatch([&] { Button2Click(); });
+void TOptDialog::ButtonClicked(std::size_t control) {
+  if (control >= kOptDialogControls.size()) return;
+  switch (kOptDialogControls[control].action) {
+    case ControlAction::kOk:
+      application_.Dispatch([&] { Button1Click(); });
+      break;
+    case ControlAction::kCancel:
+      application_.Dispatch([&] { Button2Click(); });
+      break;
+    case ControlAction::kNone:
+      break;
+  }
 }
 
 }  // namespace marulex

@@ -12,7 +12,7 @@
 
 #include "scene/surface.h"
 
-namespace marulex::qt {
+namespace marulex::x11 {
 
 class SharedPixels final : public PixelMemory {
  public:
@@ -37,4 +37,4 @@ class SharedPixels final : public PixelMemory {
   xcb_shm_seg_t segment_ = 0;
 };
 
-}  // namespace marulex::qt
+}  // namespace marulex::x11

@@ -1,11 +1,11 @@
-#include "platform/qt/shared_pixels.h"
+#include "platform/x11/shared_pixels.h"
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
 #include <cstdlib>
 
-namespace marulex::qt {
+namespace marulex::x11 {
 
 std::unique_ptr<SharedPixels> SharedPixels::Create(std::int32_t width, std::int32_t height) {
   // Requests carry sizes in 16 bits, and a window is at most 32767 pixels across.
@@ -44,4 +44,4 @@ SharedPixels::~SharedPixels() {
   if (memory_ != nullptr) shmdt(memory_);
 }
 
-}  // namespace marulex::qt
+}  // namespace marulex::x11

@@ -1,0 +1,241 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <string>
+#include <variant>
+
+#include "platform/files/file_access.h"
+#include "platform/files/file_access_parts.h"
+
+namespace marulex::files {
+namespace {
+
+namespace fs = std::filesystem;
+
+// As many links as the system itself follows in a path.
+constexpr int kMaxLinks = 40;
+// Tries at a fresh temporary name before giving up.
+constexpr int kTempNameTries = 16;
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  void Reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+  // Closes now, for a close whose failure matters (a written file).
+  int Close() {
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result;
+  }
+
+ private:
+  int fd_;
+};
+
+std::error_code Errno(int code) {
+  return {code, std::generic_category()};
+}
+
+EntryKind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return EntryKind::kRegular;
+  if (S_ISDIR(mode)) return EntryKind::kFolder;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return EntryKind::kDevice;
+  if (S_ISFIFO(mode)) return EntryKind::kFifo;
+  if (S_ISSOCK(mode)) return EntryKind::kSocket;
+  return EntryKind::kOther;
+}
+
+fs::path FolderOf(const fs::path& name) {
+  return name.has_parent_path() ? name.parent_path() : fs::path(".");
+}
+
+// The process's file-creation mask, read without changing it (umask() would, for a moment, for
+// every thread). The usual 022 where the kernel does not say.
+mode_t CreationMask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Umask:", 0) == 0) {
+      try {
+        return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8)) & 0777;
+      } catch (...) {
+        break;
+      }
+    }
+  }
+  return 022;
+}
+
+// Where the name leads: the last entry on its way, and whether links led there. Links are
+// followed only when they belong to the user or to the owner of the folder they lie in, so that
+// no one else can point the write at a file of their choosing.
+struct Destination {
+  fs::path name;
+  bool exists = false;
+  bool through_link = false;
+};
+
+std::variant<Destination, ReplaceResult> Follow(const fs::path& file) {
+  Destination destination{file};
+  for (int links = 0;; ++links) {
+    struct stat entry;
+    if (::lstat(destination.name.c_str(), &entry) != 0) {
+      const int error = errno;
+      if (error != ENOENT) return Failed(Errno(error));
+      if (destination.through_link) {
+        return Refused(ReplaceResult::kMissingTarget, destination.name);
+      }
+      return destination;
+    }
+    if (!S_ISLNK(entry.st_mode)) {
+      if (!S_ISREG(entry.st_mode)) {
+        return Refused(ReplaceResult::kNotAFile, destination.name, KindOf(entry.st_mode));
+      }
+      destination.exists = true;
+      return destination;
+    }
+    if (links == kMaxLinks) return Failed(Errno(ELOOP));
+    if (entry.st_uid != ::geteuid()) {
+      struct stat folder;
+      if (::stat(FolderOf(destination.name).c_str(), &folder) != 0 ||
+          folder.st_uid != entry.st_uid) {
+        return Refused(ReplaceResult::kForeignLink, destination.name);
+      }
+    }
+    std::error_code error;
+    const fs::path target = fs::read_symlink(destination.name, error);
+    if (error) return Failed(error);
+    destination.name = target.is_absolute() ? target : FolderOf(destination.name) / target;
+    destination.through_link = true;
+  }
+}
+
+bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes = bytes.subspan(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+// The new content under a temporary name in `folder`, complete and on the disk, renamed over
+// `name`. `old` is the file it replaces, if any, for its access rights and owner.
+ReplaceResult WriteAndRename(int folder, const std::string& name, const struct stat* old,
+                             std::span<const std::uint8_t> bytes) {
+  std::string temp_name;
+  Descriptor temp;
+  for (int attempt = 0;; ++attempt) {
+    temp_name = name + "." + RandomTag(static_cast<std::uint64_t>(::getpid())) + ".tmp";
+    // Private (0600) until it is complete; O_EXCL and O_NOFOLLOW: a name that someone else
+    // took, or planted a link at, is never written through.
+    const int fd = ::openat(folder, temp_name.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd >= 0) {
+      temp.Reset(fd);
+      break;
+    }
+    if (errno != EEXIST || attempt + 1 == kTempNameTries) return Failed(Errno(errno));
+  }
+
+  int error = 0;
+  if (!WriteAll(temp.get(), bytes)) error = errno;
+  if (error == 0) {
+    // The rights go on through the descriptor, never by name: the name may be swapped meanwhile.
+    if (old != nullptr) {
+      if (old->st_uid != ::geteuid() || old->st_gid != ::getegid()) {
+        if (::fchown(temp.get(), old->st_uid, old->st_gid) != 0) {
+          [[maybe_unused]] const int group_only =
+              ::fchown(temp.get(), static_cast<uid_t>(-1), old->st_gid);
+        }
+      }
+      if (::fchmod(temp.get(), old->st_mode & 0777) != 0) error = errno;
+    } else if (::fchmod(temp.get(), 0666 & ~CreationMask()) != 0) {
+      error = errno;
+    }
+  }
+  if (error == 0 && ::fsync(temp.get()) != 0) error = errno;
+  if (error == 0 && temp.Close() != 0) error = errno;
+  if (error == 0 && ::renameat(folder, temp_name.c_str(), folder, name.c_str()) != 0) {
+    error = errno;
+  }
+  if (error != 0) {
+    ::unlinkat(folder, temp_name.c_str(), 0);
+    return Failed(Errno(error));
+  }
+  // The rename itself on the disk; some file systems cannot sync a folder, which costs nothing
+  // but that promise.
+  ::fsync(folder);
+  return {};
+}
+
+}  // namespace
+
+std::optional<FileHead> ReadRegularFile(const fs::path& file, std::size_t limit, bool whole_only) {
+  // Only a regular file is opened at all: opening a device can have effects of its own, and
+  // opening a FIFO can wait for a writer.
+  struct stat entry;
+  if (::stat(file.c_str(), &entry) != 0 || !S_ISREG(entry.st_mode)) return std::nullopt;
+  // O_NONBLOCK: an open that would wait (a file under another process's lease) fails at once,
+  // and so does a read of a pseudo-file that has nothing yet.
+  Descriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.get() < 0) return std::nullopt;
+  // What was opened, not what the name showed a moment before.
+  if (::fstat(fd.get(), &entry) != 0 || !S_ISREG(entry.st_mode)) return std::nullopt;
+  if (whole_only && static_cast<std::uintmax_t>(entry.st_size) > limit) return std::nullopt;
+  return ReadInPieces(limit, whole_only,
+                      [&](std::uint8_t* buffer, std::size_t size) -> std::optional<std::size_t> {
+                        for (;;) {
+                          const ssize_t got = ::read(fd.get(), buffer, size);
+                          if (got >= 0) return static_cast<std::size_t>(got);
+                          if (errno != EINTR) return std::nullopt;
+                        }
+                      });
+}
+
+ReplaceResult ReplaceRegularFile(const fs::path& file, std::span<const std::uint8_t> bytes) {
+  if (!file.has_filename()) return Failed(std::make_error_code(std::errc::invalid_argument));
+  auto followed = Follow(file);
+  if (auto* refused = std::get_if<ReplaceResult>(&followed)) return *refused;
+  const Destination destination = std::get<Destination>(followed);
+
+  const Descriptor folder(
+      ::open(FolderOf(destination.name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() < 0) return Failed(Errno(errno));
+  const std::string name = destination.name.filename().string();
+
+  // Looked at again through the folder that the rename will use.
+  struct stat old;
+  if (::fstatat(folder.get(), name.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno != ENOENT) return Failed(Errno(errno));
+    // Gone meanwhile: a new file is made, unless a link's target was meant.
+    if (destination.through_link) return Refused(ReplaceResult::kMissingTarget, destination.name);
+    return WriteAndRename(folder.get(), name, nullptr, bytes);
+  }
+  if (!S_ISREG(old.st_mode)) {
+    // Changed meanwhile into something else: nothing is replaced.
+    return Refused(ReplaceResult::kNotAFile, destination.name, KindOf(old.st_mode));
+  }
+  // A file that nobody may write was made read-only on purpose, even for a user who could; and
+  // one this user may not write is not theirs to replace, though the folder would allow it.
+  if ((old.st_mode & 0222) == 0) return Failed(Errno(EACCES));
+  if (::faccessat(folder.get(), name.c_str(), W_OK, AT_EACCESS) != 0) return Failed(Errno(errno));
+  return WriteAndRename(folder.get(), name, &old, bytes);
+}
+
+}  // namespace marulex::files

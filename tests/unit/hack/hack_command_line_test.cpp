@@ -1,0 +1,149 @@
+#include "shell/hack_command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace marulex {
+namespace {
+
+using Target = HackOptions::Target;
+
+HackOptions Drawing(Target target, std::uint32_t window = 0, std::int32_t mode = 1,
+                    std::int32_t balls = 180) {
+  HackOptions options;
+  options.target = target;
+  options.window = window;
+  options.mode_setting = mode;
+  options.ball_count = balls;
+  return options;
+}
+
+HackOptions Help() {
+  HackOptions options;
+  options.help = true;
+  return options;
+}
+
+TEST(HackCommandLineTest, ReadsWhereAndWhatToDraw) {
+  constexpr std::optional<std::string_view> kUnset;
+  const struct {
+    std::vector<std::string> arguments;
+    std::optional<std::string_view> daemon_window;
+    HackOptions expected;
+  } cases[] = {
+      // where: an own window unless told otherwise
+      {{}, kUnset, Drawing(Target::kOwnWindow)},
+      {{}, "0x600000C", Drawing(Target::kOwnWindow)},
+      {{"-window"}, "0x600000C", Drawing(Target::kOwnWindow)},
+      {{"--window"}, kUnset, Drawing(Target::kOwnWindow)},
+      // -root: the daemon's window, in hex as the daemon writes it, or decimal; else the root
+      {{"-root"}, kUnset, Drawing(Target::kRoot)},
+      {{"--root"}, "", Drawing(Target::kRoot)},
+      {{"-root"}, "0x600000C", Drawing(Target::kWindow, 0x600000C)},
+      {{"--root"}, "0X600000c", Drawing(Target::kWindow, 0x600000C)},
+      {{"-root"}, "100663308", Drawing(Target::kWindow, 100663308)},
+      // the last of -root and -window counts
+      {{"-root", "-window"}, "0x600000C", Drawing(Target::kOwnWindow)},
+      {{"-window", "-root"}, kUnset, Drawing(Target::kRoot)},
+      // -window-id, hex or decimal, wins wherever it stands; the daemon's window is not read
+      {{"-window-id", "0x400EE5"}, kUnset, Drawing(Target::kWindow, 0x400EE5)},
+      {{"--window-id", "4198117"}, kUnset, Drawing(Target::kWindow, 4198117)},
+      {{"--window-id", "0xFFFFFFFF"}, kUnset, Drawing(Target::kWindow, 0xFFFFFFFF)},
+      {{"--window-id", "4294967295"}, kUnset, Drawing(Target::kWindow, 0xFFFFFFFF)},
+      {{"--window-id", "0x000000001"}, kUnset, Drawing(Target::kWindow, 1)},
+      {{"--root", "--window-id", "0x400EE5"}, "0x600000C", Drawing(Target::kWindow, 0x400EE5)},
+      {{"--window-id", "0x400EE5", "-root"}, "garbage", Drawing(Target::kWindow, 0x400EE5)},
+      {{"-window-id", "1", "-window"}, kUnset, Drawing(Target::kWindow, 1)},
+      {{"-window-id", "1", "-window-id", "2"}, kUnset, Drawing(Target::kWindow, 2)},
+      // what: the scene as the settings' scene values, and the count
+      {{"-scene", "random"}, kUnset, Drawing(Target::kOwnWindow, 0, 1)},
+      {{"-scene", "bound-balls"}, kUnset, Drawing(Target::kOwnWindow, 0, 2)},
+      {{"--scene", "corinth"}, kUnset, Drawing(Target::kOwnWindow, 0, 3)},
+      {{"-scene", "Turn-Balls"}, kUnset, Drawing(Target::kOwnWindow, 0, 4)},
+      {{"-scene", "corinth", "-scene", "random"}, kUnset, Drawing(Target::kOwnWindow, 0, 1)},
+      {{"-balls", "1"}, kUnset, Drawing(Target::kOwnWindow, 0, 1, 1)},
+      {{"--balls", "9999"}, kUnset, Drawing(Target::kOwnWindow, 0, 1, 9999)},
+      {{"-balls", "0042"}, kUnset, Drawing(Target::kOwnWindow, 0, 1, 42)},
+      {{"-root", "-scene", "turn-balls", "-balls", "500"},
+       "0x600000C",
+       Drawing(Target::kWindow, 0x600000C, 4, 500)},
+      // help, once what came before it has been read
+      {{"-h"}, kUnset, Help()},
+      {{"--help"}, kUnset, Help()},
+      {{"-help", "--bogus"}, kUnset, Help()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    const auto parsed = ParseHackCommandLine(c.arguments, c.daemon_window);
+    ASSERT_TRUE(std::holds_alternative<HackOptions>(parsed)) << std::get<std::string>(parsed);
+    const auto& options = std::get<HackOptions>(parsed);
+    if (c.expected.help) {
+      EXPECT_TRUE(options.help);
+    } else {
+      EXPECT_EQ(options, c.expected);
+    }
+  }
+}
+
+TEST(HackCommandLineTest, NamesTheFirstProblem) {
+  constexpr std::optional<std::string_view> kUnset;
+  const struct {
+    std::vector<std::string> arguments;
+    std::optional<std::string_view> daemon_window;
+    std::string expected;
+  } cases[] = {
+      {{"--bogus"}, kUnset, "unknown option \"--bogus\""},
+      {{"-"}, kUnset, "unknown option \"-\""},
+      {{"--"}, kUnset, "unknown option \"--\""},
+      {{"---root"}, kUnset, "unknown option \"---root\""},
+      {{"-Root"}, kUnset, "unknown option \"-Root\""},
+      {{"-root=1"}, kUnset, "unknown option \"-root=1\""},
+      {{"root"}, kUnset, "unexpected argument \"root\""},
+      {{"-root\n-x\x1b[2J"}, kUnset, "unknown option \"-root\\x0A-x\\x1B[2J\""},
+      {{"-root", ""}, kUnset, "unexpected argument \"\""},
+      {{"-scene"}, kUnset, "-scene needs a scene"},
+      {{"--balls"}, kUnset, "--balls needs a number of balls"},
+      {{"-window-id"}, kUnset, "-window-id needs a window id"},
+      {{"-scene", "tetris"},
+       kUnset,
+       "bad scene \"tetris\" for -scene (random, bound-balls, corinth or turn-balls)"},
+      {{"-scene", ""},
+       kUnset,
+       "bad scene \"\" for -scene (random, bound-balls, corinth or turn-balls)"},
+      {{"-balls", "0"}, kUnset, "bad number of balls \"0\" for -balls (1 to 9999)"},
+      {{"-balls", "10000"}, kUnset, "bad number of balls \"10000\" for -balls (1 to 9999)"},
+      {{"-balls", "-1"}, kUnset, "bad number of balls \"-1\" for -balls (1 to 9999)"},
+      {{"-balls", "+5"}, kUnset, "bad number of balls \"+5\" for -balls (1 to 9999)"},
+      {{"-balls", " 5"}, kUnset, "bad number of balls \" 5\" for -balls (1 to 9999)"},
+      {{"-balls", "5x"}, kUnset, "bad number of balls \"5x\" for -balls (1 to 9999)"},
+      {{"-balls", "99999999999999999999999"},
+       kUnset,
+       "bad number of balls \"99999999999999999999999\" for -balls (1 to 9999)"},
+      {{"-window-id", "0"}, kUnset, "bad window id \"0\" for -window-id"},
+      {{"-window-id", "0x0"}, kUnset, "bad window id \"0x0\" for -window-id"},
+      {{"-window-id", "0x"}, kUnset, "bad window id \"0x\" for -window-id"},
+      {{"-window-id", "-5"}, kUnset, "bad window id \"-5\" for -window-id"},
+      {{"-window-id", "0x-5"}, kUnset, "bad window id \"0x-5\" for -window-id"},
+      {{"-window-id", "0xABCDEFG"}, kUnset, "bad window id \"0xABCDEFG\" for -window-id"},
+      {{"-window-id", "12 "}, kUnset, "bad window id \"12 \" for -window-id"},
+      {{"-window-id", "0x100000000"}, kUnset, "bad window id \"0x100000000\" for -window-id"},
+      {{"-window-id", "4294967296"}, kUnset, "bad window id \"4294967296\" for -window-id"},
+      {{"--window-id", "window"}, kUnset, "bad window id \"window\" for --window-id"},
+      {{"-root"}, "garbage", "bad window id \"garbage\" in XSCREENSAVER_WINDOW"},
+      {{"-root"}, "0", "bad window id \"0\" in XSCREENSAVER_WINDOW"},
+      {{"-root"}, "0x1FFFFFFFF", "bad window id \"0x1FFFFFFFF\" in XSCREENSAVER_WINDOW"},
+      // the first problem is the one named
+      {{"-balls", "0", "--bogus"}, kUnset, "bad number of balls \"0\" for -balls (1 to 9999)"},
+      {{"--bogus", "-h"}, kUnset, "unknown option \"--bogus\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    const auto parsed = ParseHackCommandLine(c.arguments, c.daemon_window);
+    ASSERT_TRUE(std::holds_alternative<std::string>(parsed));
+    EXPECT_EQ(std::get<std::string>(parsed), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace marulex
