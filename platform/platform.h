@@ -107,6 +107,11 @@ class InProcessPasswordCheck final : public PasswordCheck {
   VerifyScreenSavePwdFunction entry_;
 };
 
+// The window messages the program's hook looks at, in the numbers a message carries.
+inline constexpr std::uint32_t kWmSysCommand = 0x0112;
+inline constexpr std::uint32_t kScClose = 0xF060;
+inline constexpr std::uint32_t kScScreenSave = 0xF140;
+
 // A queued window message, as the application's message hook sees it.
 struct QueuedMessage {
   std::uint32_t message = 0;
@@ -139,7 +144,7 @@ struct SaverWindowRequest {
   WindowHandle parent = 0;  // preview only
   std::int32_t width = 0;   // the window lies at (0, 0) with this size
   std::int32_t height = 0;
-  std::int32_t tick_milliseconds = 24;
+  std::int32_t tick_milliseconds = 0;  // the timer's period
 };
 
 class SaverWindow {

@@ -13,6 +13,9 @@ namespace marulex {
 
 class Animation {
  public:
+  // How often Timer1Timer runs.
+  static constexpr std::int32_t kTickMilliseconds = 24;
+
   // The tail of the saver window's creation: sizes Image1 and Image3 to the window's width x
   // height, seeds the random source and runs the set-up. `atlas` must outlive the animation.
   // Image1's pixels live in `image1_memory` when given.

@@ -13,9 +13,6 @@ namespace {
 
 constexpr char kPasswordKey[] = "\\.Default\\Control Panel\\Desktop";
 constexpr char kPasswordValue[] = "ScreenSaveUsePassword";
-constexpr std::uint32_t kWmSysCommand = 0x0112;
-constexpr std::uint32_t kScClose = 0xF060;
-constexpr std::uint32_t kScScreenSave = 0xF140;
 
 // Runs `make`, which sizes the window's pictures; memory that cannot be had for them becomes an
 // error that says so in plain words.
@@ -80,6 +77,7 @@ void TMainForm::CreateWindow() {
   request.parent = request.child ? launch_.PreviewWnd : 0;
   request.width = Width;
   request.height = Height;
+  request.tick_milliseconds = Animation::kTickMilliseconds;
   window_ = platform_.CreateSaverWindow(request, *this);
 }
 

@@ -24,7 +24,7 @@ namespace marulex::hack {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kTick = std::chrono::milliseconds(24);
+constexpr auto kTick = std::chrono::milliseconds(Animation::kTickMilliseconds);
 constexpr std::array<int, 3> kEndSignals = {SIGTERM, SIGINT, SIGHUP};
 
 void Say(const std::string& text) {

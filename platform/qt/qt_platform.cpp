@@ -1,6 +1,5 @@
 #include "platform/qt/qt_platform.h"
 
-#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
@@ -16,167 +15,20 @@
 
 #include <unistd.h>
 
+#include "platform/qt/event_hooks.h"
 #include "platform/qt/password_check.h"
 #include "platform/qt/process_lock.h"
 #include "platform/qt/program_icon.h"
+#include "platform/qt/qt_dialog_window.h"
+#include "platform/qt/qt_saver_window.h"
 #include "platform/qt/registry_stand_in.h"
 #include "platform/qt/saver_widget.h"
 #include "platform/qt/setup_dialog.h"
-#include "platform/x11/shared_pixels.h"
-#include "platform/qt/signal_pipe.h"
 #include "platform/qt/system_library.h"
 #include "platform/qt/x_windows.h"
+#include "platform/x11/shared_pixels.h"
 
 namespace marulex::qt {
-
-namespace {
-
-constexpr std::uint32_t kWmSysCommand = 0x0112;
-constexpr std::uint32_t kScClose = 0xF060;
-
-struct Disconnect {
-  void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
-};
-using Connection = std::unique_ptr<xcb_connection_t, Disconnect>;
-
-// Qt's xcb plugin ends the process when it cannot reach the display; ask the server first. The
-// connection that asked goes to `asked`, to be kept until Qt's own is up: a server that starts
-// afresh when its last client leaves must not see none in between.
-std::optional<std::string> DisplayProblem(Connection& asked) {
-  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-  if (!platform.isEmpty() && !platform.startsWith("xcb")) return std::nullopt;
-  const char* display = std::getenv("DISPLAY");
-  if (display == nullptr || display[0] == '\0') return "Cannot open a display: DISPLAY is not set";
-  Connection connection(xcb_connect(nullptr, nullptr));
-  if (xcb_connection_has_error(connection.get()) != 0) {
-    return std::string("Cannot open display \"") + display + "\"";
-  }
-  asked = std::move(connection);
-  return std::nullopt;
-}
-
-}  // namespace
-
-// The application-wide hooks: the window manager's close request on the saver window, and the X
-// events of the preview's host window.
-class EventHooks final : public QObject, public QAbstractNativeEventFilter {
- public:
-  void SetSaver(SaverWidget* saver) { saver_ = saver; }
-
-  void WatchHost(xcb_window_t host, xcb_window_t own, SaverWindowEvents* events) {
-    host_ = host;
-    own_ = own;
-    host_events_ = events;
-    host_gone_ = false;
-  }
-  // The preview window is gone; errors about the dead windows are still kept quiet.
-  void ForgetHostEvents() { host_events_ = nullptr; }
-
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::Close || !event->spontaneous() || saver_ == nullptr) return false;
-    if (watched != saver_ && watched != saver_->windowHandle()) return false;
-    // WM_DELETE_WINDOW (the close box, Alt+F4) is the system's close command, which the
-    // program's hook may drop; one it lets through is a close request like any other.
-    event->ignore();
-    SaverWindowEvents& events = saver_->events();
-    if (!events.FilterSysCommand({kWmSysCommand, kScClose})) events.CloseRequested();
-    return true;
-  }
-
-  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-    if (host_ == XCB_WINDOW_NONE || type != "xcb_generic_event_t") return false;
-    const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    const std::uint8_t kind = event->response_type & 0x7F;
-    if (kind == 0) {
-      const auto* error = static_cast<const xcb_generic_error_t*>(message);
-      const bool lost_window = error->error_code == XCB_WINDOW || error->error_code == XCB_DRAWABLE;
-      if (!lost_window) return false;
-      if (error->resource_id == host_) {
-        HostGone();
-        return true;
-      }
-      // Qt still tidies up the preview window that went with its host.
-      return host_gone_ && error->resource_id == own_;
-    }
-    if (kind == XCB_DESTROY_NOTIFY) {
-      const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
-      if (destroyed->window == host_) HostGone();
-    }
-    return false;
-  }
-
- private:
-  void HostGone() {
-    if (host_gone_) return;
-    host_gone_ = true;
-    if (host_events_ != nullptr) host_events_->HostWindowGone();
-  }
-
-  SaverWidget* saver_ = nullptr;
-  xcb_window_t host_ = XCB_WINDOW_NONE;
-  xcb_window_t own_ = XCB_WINDOW_NONE;
-  SaverWindowEvents* host_events_ = nullptr;
-  bool host_gone_ = false;
-};
-
-namespace {
-
-class QtSaverWindow final : public SaverWindow {
- public:
-  QtSaverWindow(QtPlatform& platform, std::unique_ptr<SaverWidget> widget,
-                std::unique_ptr<QWindow> host)
-      : platform_(platform),
-        host_(std::move(host)),
-        widget_(std::move(widget)),
-        signals_([this] { widget_->events().CloseRequested(); }) {}
-
-  ~QtSaverWindow() override {
-    platform_.SaverWindowGone(widget_.get());
-    // The widget's window is a child of the host's: it goes first.
-    widget_.reset();
-    host_.reset();
-  }
-  QtSaverWindow(const QtSaverWindow&) = delete;
-  QtSaverWindow& operator=(const QtSaverWindow&) = delete;
-
-  WindowHandle Handle() const override { return widget_->winId(); }
-  void Present(std::span<const Rect> rectangles) override { widget_->Present(rectangles); }
-  void WaitForPresent() override { widget_->WaitForPresent(); }
-
- private:
-  QtPlatform& platform_;
-  std::unique_ptr<QWindow> host_;
-  std::unique_ptr<SaverWidget> widget_;
-  SignalPipe signals_;
-};
-
-class QtDialogWindow final : public SetupDialogWindow {
- public:
-  QtDialogWindow(QtPlatform& platform, const DialogLayout& layout, SetupDialogEvents& events)
-      : platform_(platform),
-        dialog_(layout, events, [this] { platform_.QuitMessageLoop(); }),
-        // A close request by signal ends the dialog as its close box does: nothing is written.
-        signals_([this] { dialog_.Close(); }) {}
-  ~QtDialogWindow() override { platform_.DialogGone(dialog_.widget()); }
-  QtDialogWindow(const QtDialogWindow&) = delete;
-  QtDialogWindow& operator=(const QtDialogWindow&) = delete;
-
-  QWidget* widget() const { return dialog_.widget(); }
-
-  std::int32_t CheckedRadio() const override { return dialog_.CheckedRadio(); }
-  void CheckRadio(std::int32_t number) override { dialog_.CheckRadio(number); }
-  std::string EditText() const override { return dialog_.EditText(); }
-  void SetEditText(const std::string& text) override { dialog_.SetEditText(text); }
-  void Show() override { dialog_.Show(); }
-  void Close() override { dialog_.Close(); }
-
- private:
-  QtPlatform& platform_;
-  QtSetupDialog dialog_;
-  SignalPipe signals_;
-};
-
-}  // namespace
 
 QtPlatform::QtPlatform(std::string program) : program_(std::move(program)) {}
 
@@ -185,16 +37,27 @@ QtPlatform::~QtPlatform() {
   if (app_) app_->removeNativeEventFilter(hooks_.get());
   hooks_.reset();
   app_.reset();
-  if (own_connection_ != nullptr) xcb_disconnect(own_connection_);
+  own_connection_.reset();
   // The lock goes with the process; closing the descriptor here is the same.
   if (lock_fd_ >= 0) ::close(lock_fd_);
 }
 
 QApplication& QtPlatform::App() {
   if (app_) return *app_;
-  Connection asked;
-  if (!no_display_) no_display_ = DisplayProblem(asked).value_or("");
-  if (!no_display_->empty()) throw Exception(*no_display_);
+  if (no_display_) throw Exception(*no_display_);
+  // Qt's xcb plugin ends the process when it cannot reach the display; ask the server first. The
+  // connection that asked is kept until Qt's own is up: a server that starts afresh when its last
+  // client leaves must not see none in between.
+  DisplayConnection asked;
+  const QByteArray qt_platform = qgetenv("QT_QPA_PLATFORM");
+  if (qt_platform.isEmpty() || qt_platform.startsWith("xcb")) {
+    try {
+      asked = ConnectToDisplay();
+    } catch (const Exception& problem) {
+      no_display_ = problem.what();
+      throw;
+    }
+  }
 
   qt_arguments_ = {program_};
   // The preview window and the input grabs are X11 things: X unless told otherwise.
@@ -240,19 +103,8 @@ xcb_connection_t* QtPlatform::QtConnection() {
 
 xcb_connection_t* QtPlatform::XConnection() {
   if (xcb_connection_t* qt = QtConnection()) return qt;
-  if (own_connection_ == nullptr) {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || display[0] == '\0') {
-      throw Exception("Cannot open a display: DISPLAY is not set");
-    }
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(connection) != 0) {
-      xcb_disconnect(connection);
-      throw Exception(std::string("Cannot open display \"") + display + "\"");
-    }
-    own_connection_ = connection;
-  }
-  return own_connection_;
+  if (!own_connection_) own_connection_ = ConnectToDisplay();
+  return own_connection_.get();
 }
 
 void QtPlatform::SetApplicationTitle(const std::string&) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/qt/display_connection.h"
 
 class QApplication;
 
@@ -80,9 +81,8 @@ class QtPlatform : public Platform {
   int qt_argc_ = 0;
   std::unique_ptr<QApplication> app_;
   std::unique_ptr<EventHooks> hooks_;
-  std::optional<std::string> no_display_;
-  bool no_display_said_ = false;
-  xcb_connection_t* own_connection_ = nullptr;
+  std::optional<std::string> no_display_;  // why there is no display, once that is known
+  DisplayConnection own_connection_;
   bool quit_requested_ = false;
 
   int cursor_counter_ = 0;
