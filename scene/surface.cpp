@@ -5,6 +5,19 @@
 
 namespace marulex {
 
+bool AreBanded(std::span<const Rect> rects) {
+  for (std::size_t i = 1; i < rects.size(); ++i) {
+    const Rect& a = rects[i - 1];
+    const Rect& b = rects[i];
+    if (b.y == a.y) {
+      if (b.height != a.height || b.x <= a.x + a.width) return false;
+    } else if (b.y < a.y + a.height) {
+      return false;
+    }
+  }
+  return true;
+}
+
 PixelBuffer::PixelBuffer(std::size_t count, Pixel fill, std::unique_ptr<PixelMemory> memory)
     : memory_(count > 0 ? std::move(memory) : nullptr), size_(count) {
   if (memory_) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace marulex {
@@ -44,6 +45,11 @@ inline Rect Intersect(const Rect& a, const Rect& b) {
   return {static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
           static_cast<std::int32_t>(right - left), static_cast<std::int32_t>(bottom - top)};
 }
+
+// Whether the rectangles are banded, as the display systems' region lists may claim without
+// sorting: ordered by top, then left; those with the same top have the same height and neither
+// overlap nor touch; each new top lies below the band before it.
+bool AreBanded(std::span<const Rect> rects);
 
 // Memory for a surface's pixels that the surface does not allocate itself: memory the display
 // reads, so that a frame composed there needs no copy to be shown.

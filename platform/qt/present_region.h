@@ -19,6 +19,7 @@ class PresentRegion {
   const QRegion& region() const { return region_; }
 
  private:
+  std::vector<Rect> kept_;  // the rectangles that are not empty
   std::vector<QRect> scratch_;
   QRegion region_;
 };

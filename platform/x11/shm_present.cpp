@@ -10,24 +10,7 @@
 
 namespace marulex::x11 {
 
-namespace {
-
-// Whether the rectangles are banded as a clip list may claim: those with the same top have the
-// same height and lie left to right, and each new top lies below the rectangles before it.
-bool YxBanded(std::span<const xcb_rectangle_t> rects) {
-  for (std::size_t i = 1; i < rects.size(); ++i) {
-    const xcb_rectangle_t& a = rects[i - 1];
-    const xcb_rectangle_t& b = rects[i];
-    if (b.y == a.y) {
-      if (b.height != a.height || b.x < a.x + a.width) return false;
-    } else if (b.y < a.y + a.height) {
-      return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::unique_ptr<ShmPresenter> ShmPresenter::Create(xcb_window_t window, const Surface& picture) {
   const auto* shared = dynamic_cast<const SharedPixels*>(picture.pixels.Memory());
@@ -67,6 +50,7 @@ bool ShmPresenter::Shows(const Surface& picture) const {
 
 void ShmPresenter::Put(std::span<const Rect> rectangles) {
   WaitUntilRead();
+  areas_.clear();
   clip_.clear();
   Rect box;  // around all of them
   std::int32_t right = 0;
@@ -79,6 +63,7 @@ void ShmPresenter::Put(std::span<const Rect> rectangles) {
     box.y = std::min(box.y, area.y);
     right = std::max(right, area.x + area.width);
     bottom = std::max(bottom, area.y + area.height);
+    areas_.push_back(area);
     clip_.push_back({static_cast<std::int16_t>(area.x), static_cast<std::int16_t>(area.y),
                      static_cast<std::uint16_t>(area.width),
                      static_cast<std::uint16_t>(area.height)});
@@ -88,8 +73,8 @@ void ShmPresenter::Put(std::span<const Rect> rectangles) {
   box.height = bottom - box.y;
   // The server copies only what the clip list holds; banded, it takes the list as it stands.
   xcb_set_clip_rectangles(
-      connection_, YxBanded(clip_) ? XCB_CLIP_ORDERING_YX_BANDED : XCB_CLIP_ORDERING_UNSORTED, gc_,
-      0, 0, static_cast<std::uint32_t>(clip_.size()), clip_.data());
+      connection_, AreBanded(areas_) ? XCB_CLIP_ORDERING_YX_BANDED : XCB_CLIP_ORDERING_UNSORTED,
+      gc_, 0, 0, static_cast<std::uint32_t>(clip_.size()), clip_.data());
   put_ = xcb_shm_put_image(connection_, window_, gc_, static_cast<std::uint16_t>(width_),
                            static_cast<std::uint16_t>(height_), static_cast<std::uint16_t>(box.x),
                            static_cast<std::uint16_t>(box.y), static_cast<std::uint16_t>(box.width),

@@ -49,6 +49,7 @@ class ShmPresenter {
   std::uint32_t gc_ = 0;
   bool reading_ = false;     // a put is out whose completion has not come back
   std::uint32_t put_ = 0;    // its sequence number
+  std::vector<Rect> areas_;  // the rectangles within the picture
   std::vector<xcb_rectangle_t> clip_;
 };
 

@@ -3,18 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include "tests/support/numbered_surface.h"
 
 namespace marulex {
 namespace {
-
-Surface Numbered(std::int32_t w, std::int32_t h, std::uint32_t base) {
-  Surface s(w, h);
-  for (std::int32_t y = 0; y < h; ++y) {
-    for (std::int32_t x = 0; x < w; ++x)
-      s.At(x, y) = Rgb(base + static_cast<std::uint32_t>(y * w + x));
-  }
-  return s;
-}
 
 // Whatever was painted, restoring any area gives the pixels of copying it from the background.
 TEST(BackgroundTilesTest, RestoringEqualsCopyingFromTheBackground) {

@@ -6,18 +6,10 @@
 #include <vector>
 
 #include "scene/random_source.h"
+#include "tests/support/numbered_surface.h"
 
 namespace marulex {
 namespace {
-
-Surface Numbered(std::int32_t w, std::int32_t h, std::uint32_t base) {
-  Surface s(w, h);
-  for (std::int32_t y = 0; y < h; ++y) {
-    for (std::int32_t x = 0; x < w; ++x)
-      s.At(x, y) = Rgb(base + static_cast<std::uint32_t>(y * w + x));
-  }
-  return s;
-}
 
 // The copy as one pixel at a time, to hold the clipped block copy against.
 void CopyPixelByPixel(const Surface& from, int sx, int sy, int w, int h, Surface& to, int dx,
@@ -71,6 +63,27 @@ TEST(SurfaceTest, FillBlackStaysOnTheSurface) {
       EXPECT_EQ(s.At(x, y) == kBlack, filled) << x << "," << y;
     }
   }
+}
+
+TEST(SurfaceTest, BandedRectanglesAreToldFromOthers) {
+  struct Case {
+    const char* what;
+    std::vector<Rect> rects;
+    bool banded;
+  };
+  const Case cases[] = {
+      {"none", {}, true},
+      {"one band, apart", {{0, 0, 4, 2}, {6, 0, 3, 2}}, true},
+      {"two bands", {{5, 0, 4, 2}, {0, 2, 3, 1}, {4, 2, 1, 1}}, true},
+      {"touching in a band", {{0, 0, 4, 2}, {4, 0, 3, 2}}, false},
+      {"overlapping in a band", {{0, 0, 4, 2}, {3, 0, 3, 2}}, false},
+      {"right to left", {{6, 0, 3, 2}, {0, 0, 4, 2}}, false},
+      {"heights differ in a band", {{0, 0, 4, 2}, {6, 0, 3, 3}}, false},
+      {"next band starts inside", {{0, 0, 4, 2}, {0, 1, 4, 2}}, false},
+      {"bottom to top", {{0, 4, 4, 2}, {0, 0, 4, 2}}, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(AreBanded(c.rects), c.banded) << c.what;
 }
 
 // Pixels in memory handed in: drawn there, copied to the heap, moved with the memory, released
