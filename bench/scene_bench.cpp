@@ -83,45 +83,41 @@ void ColdSizes(benchmark::internal::Benchmark* b) {
   b->Iterations(300);
 }
 
-void BM_BoundBalls(benchmark::State& s) {
-  Tick(s, 2, marulex::Composition::kDirty);
-}
-void BM_Corinth(benchmark::State& s) {
-  Tick(s, 3, marulex::Composition::kDirty);
-}
-void BM_TurnBalls(benchmark::State& s) {
-  Tick(s, 4, marulex::Composition::kDirty);
-}
-void BM_BoundBallsWhole(benchmark::State& s) {
-  Tick(s, 2, marulex::Composition::kFull);
-}
-void BM_CorinthWhole(benchmark::State& s) {
-  Tick(s, 3, marulex::Composition::kFull);
-}
-void BM_TurnBallsWhole(benchmark::State& s) {
-  Tick(s, 4, marulex::Composition::kFull);
-}
-
-void BM_BoundBallsCold(benchmark::State& s) {
-  Tick(s, 2, marulex::Composition::kDirty, Caches::kCold);
-}
-void BM_CorinthCold(benchmark::State& s) {
-  Tick(s, 3, marulex::Composition::kDirty, Caches::kCold);
-}
-void BM_TurnBallsCold(benchmark::State& s) {
-  Tick(s, 4, marulex::Composition::kDirty, Caches::kCold);
-}
-
-BENCHMARK(BM_BoundBalls)->Apply(Sizes);
-BENCHMARK(BM_Corinth)->Apply(Sizes);
-BENCHMARK(BM_TurnBalls)->Apply(Sizes);
-BENCHMARK(BM_BoundBallsWhole)->Apply(Sizes);
-BENCHMARK(BM_CorinthWhole)->Apply(Sizes);
-BENCHMARK(BM_TurnBallsWhole)->Apply(Sizes);
-BENCHMARK(BM_BoundBallsCold)->Apply(ColdSizes);
-BENCHMARK(BM_CorinthCold)->Apply(ColdSizes);
-BENCHMARK(BM_TurnBallsCold)->Apply(ColdSizes);
+// The scenes' mode settings: 2 bound balls, 3 corinth, 4 turn balls.
+struct Variant {
+  const char* name;
+  std::int32_t mode;
+  marulex::Composition composition;
+  Caches caches;
+};
+constexpr Variant kVariants[] = {
+    {"BM_BoundBalls", 2, marulex::Composition::kDirty, Caches::kWarm},
+    {"BM_Corinth", 3, marulex::Composition::kDirty, Caches::kWarm},
+    {"BM_TurnBalls", 4, marulex::Composition::kDirty, Caches::kWarm},
+    {"BM_BoundBallsWhole", 2, marulex::Composition::kFull, Caches::kWarm},
+    {"BM_CorinthWhole", 3, marulex::Composition::kFull, Caches::kWarm},
+    {"BM_TurnBallsWhole", 4, marulex::Composition::kFull, Caches::kWarm},
+    {"BM_BoundBallsCold", 2, marulex::Composition::kDirty, Caches::kCold},
+    {"BM_CorinthCold", 3, marulex::Composition::kDirty, Caches::kCold},
+    {"BM_TurnBallsCold", 4, marulex::Composition::kDirty, Caches::kCold},
+};
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  for (const Variant& variant : kVariants) {
+    auto* benchmark = benchmark::RegisterBenchmark(variant.name, [variant](benchmark::State& s) {
+      Tick(s, variant.mode, variant.composition, variant.caches);
+    });
+    if (variant.caches == Caches::kCold) {
+      ColdSizes(benchmark);
+    } else {
+      Sizes(benchmark);
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
