@@ -62,7 +62,7 @@ class Hack {
       if (!exposed_.empty()) {
         presenter_->Put(exposed_);
         exposed_.clear();
-        continue;  // the round trip may have brought events
+        continue;  // events may have come in meanwhile
       }
       const Clock::time_point now = Clock::now();
       if (now >= next_tick) {
