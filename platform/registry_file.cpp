@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/files/file_access.h"
+#include "files/file_access.h"
 
 namespace marulex {
 namespace {

@@ -3,7 +3,7 @@
 #include <array>
 #include <system_error>
 
-#include "platform/files/file_access.h"
+#include "files/file_access.h"
 
 namespace marulex {
 namespace {

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <random>
 
-#include "platform/files/file_access.h"
-#include "platform/files/file_access_parts.h"
+#include "files/file_access.h"
+#include "files/file_access_parts.h"
 
 namespace marulex::files {
 

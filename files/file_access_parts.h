@@ -9,7 +9,7 @@
 #include <string>
 #include <system_error>
 
-#include "platform/files/file_access.h"
+#include "files/file_access.h"
 
 namespace marulex::files {
 
