@@ -92,8 +92,12 @@ std::optional<std::uint32_t> ReadWindowId(std::string_view text) {
   return static_cast<std::uint32_t>(*value);
 }
 
-std::variant<HackOptions, std::string> ParseHackCommandLine(
-    std::span<const std::string> arguments, std::optional<std::string_view> xscreensaver_window) {
+namespace {
+
+// Reads the options in order; the window options only when `window_options`.
+std::variant<HackOptions, std::string> ParseOptions(
+    std::span<const std::string> arguments, std::optional<std::string_view> xscreensaver_window,
+    bool window_options) {
   HackOptions options;
   bool root = false;
   std::optional<std::uint32_t> window_id;
@@ -115,11 +119,14 @@ std::variant<HackOptions, std::string> ParseHackCommandLine(
     if (name == "h" || name == "help") {
       options.help = true;
       return options;
-    } else if (name == "root") {
+    } else if (name == "version") {
+      options.version = true;
+      return options;
+    } else if (window_options && name == "root") {
       root = true;
-    } else if (name == "window") {
+    } else if (window_options && name == "window") {
       root = false;
-    } else if (name == "window-id") {
+    } else if (window_options && name == "window-id") {
       const auto text = value();
       if (!text) return std::string(argument) + " needs a window id";
       window_id = ReadWindowId(*text);
@@ -161,6 +168,18 @@ std::variant<HackOptions, std::string> ParseHackCommandLine(
     options.target = HackOptions::Target::kRoot;
   }
   return options;
+}
+
+}  // namespace
+
+std::variant<HackOptions, std::string> ParseHackCommandLine(
+    std::span<const std::string> arguments, std::optional<std::string_view> xscreensaver_window) {
+  return ParseOptions(arguments, xscreensaver_window, true);
+}
+
+std::variant<HackOptions, std::string> ParseWaylandCommandLine(
+    std::span<const std::string> arguments) {
+  return ParseOptions(arguments, std::nullopt, false);
 }
 
 }  // namespace marulex

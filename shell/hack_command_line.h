@@ -25,6 +25,7 @@ struct HackOptions {
   std::int32_t mode_setting = kDefaultModeSetting;  // 1 random, 2 bound balls, 3 corinth, 4 turn
   std::int32_t ball_count = kDefaultBallCount;      // 1 to 9999
   bool help = false;                                // -h, --help: print the usage and draw nothing
+  bool version = false;  // --version: print the program's version and draw nothing
 
   friend bool operator==(const HackOptions&, const HackOptions&) = default;
 };
@@ -37,6 +38,11 @@ struct HackOptions {
 // The result is the options or a one-line description of the first problem, naming it.
 std::variant<HackOptions, std::string> ParseHackCommandLine(
     std::span<const std::string> arguments, std::optional<std::string_view> xscreensaver_window);
+
+// marulex-wayland's command line: the same options and rules without those that say where to draw
+// (it covers every output), which it refuses as unknown. The target is always kOwnWindow.
+std::variant<HackOptions, std::string> ParseWaylandCommandLine(
+    std::span<const std::string> arguments);
 
 // An X window id as XScreenSaver writes it (0x600000C) or in decimal; nullopt for anything else,
 // for 0 and for values that do not fit in 32 bits.
@@ -55,6 +61,7 @@ inline constexpr char kHackUsage[] =
     "                  a new pick at each start)\n"
     "  -balls N        the number of balls, 1 to 9999 (default 180)\n"
     "  -h, --help      show this text\n"
+    "  --version       show the program's version\n"
     "\n"
     "Options may also be written with two dashes (--root). It ends on SIGTERM, SIGINT or\n"
     "SIGHUP, when the window it draws into goes away, or when its own window is closed.\n";

@@ -24,5 +24,9 @@ int main(int argc, char** argv) {
     std::fputs(marulex::kHackUsage, stdout);
     return 0;
   }
+  if (options.version) {
+    std::puts("marulex-hack " MARULEX_VERSION);
+    return 0;
+  }
   return marulex::hack::RunHack(options, wait_mask);
 }

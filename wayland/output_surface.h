@@ -1,0 +1,68 @@
+// The full-screen surface on one output: an xdg_toplevel made full screen on that output, drawn
+// in device pixels at the output's scale (integer, or fractional through a viewport where the
+// compositor offers both), from two shared-memory buffers used in turn.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "wayland/buffer_plan.h"
+#include "wayland/globals.h"
+#include "wayland/output_play.h"
+#include "wayland/shm_buffer.h"
+
+namespace marulex::wayland {
+
+class OutputSurface final : public FrameScreen {
+ public:
+  OutputSurface(const Globals& globals, wl_output* output, const OutputFacts& facts);
+  ~OutputSurface() override;
+  OutputSurface(const OutputSurface&) = delete;
+  OutputSurface& operator=(const OutputSurface&) = delete;
+
+  // The output's mode, transform or scale changed.
+  void OutputChanged(const OutputFacts& facts);
+  // The compositor asked to close the surface.
+  bool CloseAsked() const { return close_asked_; }
+  // The buffers for the configured size could not be had.
+  bool OutOfMemory() const { return out_of_memory_; }
+  std::int32_t PlannedWidth() const { return plan_.width; }
+  std::int32_t PlannedHeight() const { return plan_.height; }
+
+  std::int32_t PixelWidth() const override { return buffers_[0] ? plan_.width : 0; }
+  std::int32_t PixelHeight() const override { return buffers_[0] ? plan_.height : 0; }
+  bool Ready() const override;
+  void Present(const Surface& picture, std::span<const Rect> changed) override;
+
+ private:
+  static void Configure(void* data, xdg_surface* surface, std::uint32_t serial);
+  static void ToplevelConfigure(void* data, xdg_toplevel* toplevel, std::int32_t width,
+                                std::int32_t height, wl_array* states);
+  static void ToplevelClose(void* data, xdg_toplevel* toplevel);
+  static void PreferredScale(void* data, wp_fractional_scale_v1* fractional, std::uint32_t scale);
+  // Plans the buffers for what the compositor and the output said last; new buffers when the
+  // plan changes.
+  void Replan();
+
+  const Globals& globals_;
+  OutputFacts facts_;
+  wl_surface* surface_ = nullptr;
+  xdg_surface* xdg_surface_ = nullptr;
+  xdg_toplevel* toplevel_ = nullptr;
+  wp_viewport* viewport_ = nullptr;
+  wp_fractional_scale_v1* fractional_ = nullptr;
+
+  std::int32_t offered_width_ = 0;  // from the last toplevel configure
+  std::int32_t offered_height_ = 0;
+  bool configured_ = false;
+  std::uint32_t fractional_scale_ = 0;  // in 120ths; 0 until the compositor says one
+  BufferPlan plan_;
+  std::array<std::unique_ptr<ShmBuffer>, 2> buffers_;
+  // The plan is not yet on the surface: the next present sets it and shows the whole buffer.
+  bool plan_pending_ = false;
+  bool close_asked_ = false;
+  bool out_of_memory_ = false;
+};
+
+}  // namespace marulex::wayland
