@@ -11,6 +11,11 @@ std::int32_t Scaled(std::int32_t logical, std::uint32_t fractional_scale) {
   return static_cast<std::int32_t>((units + 60) / 120);
 }
 
+// How many units of `scale` pixels cover `pixels` (at least one).
+std::int32_t UnitsCovering(std::int32_t pixels, std::int32_t scale) {
+  return static_cast<std::int32_t>((std::max<std::int64_t>(pixels, 1) + scale - 1) / scale);
+}
+
 }  // namespace
 
 BufferPlan PlanBuffer(std::int32_t logical_width, std::int32_t logical_height,
@@ -21,8 +26,8 @@ BufferPlan PlanBuffer(std::int32_t logical_width, std::int32_t logical_height,
     const std::int32_t pixels_across = turned ? output.mode_height : output.mode_width;
     const std::int32_t pixels_down = turned ? output.mode_width : output.mode_height;
     // A logical unit holds `scale` pixels; a part unit at the edge still shows.
-    logical_width = (std::max(pixels_across, 1) + scale - 1) / scale;
-    logical_height = (std::max(pixels_down, 1) + scale - 1) / scale;
+    logical_width = UnitsCovering(pixels_across, scale);
+    logical_height = UnitsCovering(pixels_down, scale);
   }
   fractional_scale = std::min<std::uint32_t>(fractional_scale, 120u * kLargestBufferSide);
 

@@ -1,5 +1,6 @@
-// Any argument list for marulex-hack: the input split at every 0x00 byte; the first piece is
-// $XSCREENSAVER_WINDOW (absent when it is empty), the rest are the arguments after the program.
+// Any argument list for marulex-hack and marulex-wayland: the input split at every 0x00 byte; the
+// first piece is $XSCREENSAVER_WINDOW (absent when it is empty), the rest are the arguments after
+// the program.
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -31,6 +32,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto id = marulex::ReadWindowId(argument);
     Check(!id || *id != 0);
   }
+  // marulex-wayland's reading of the same arguments: never a target, else as the hack's.
+  const auto wayland = marulex::ParseWaylandCommandLine(arguments);
+  if (const auto* problem = std::get_if<std::string>(&wayland)) {
+    Check(!problem->empty());
+    for (const char c : *problem)
+      Check(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F);
+  } else {
+    const auto& options = std::get<marulex::HackOptions>(wayland);
+    Check(options.target == marulex::HackOptions::Target::kOwnWindow && options.window == 0);
+    Check(options.help || options.version ||
+          (options.mode_setting >= 1 && options.mode_setting <= 4 && options.ball_count >= 1 &&
+           options.ball_count <= 9999));
+  }
+
   const auto parsed = marulex::ParseHackCommandLine(arguments, daemon_window);
   if (const auto* problem = std::get_if<std::string>(&parsed)) {
     // One line of plain text, whatever the arguments held.
@@ -40,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const auto& options = std::get<marulex::HackOptions>(parsed);
-  if (options.help) return 0;
+  if (options.help || options.version) return 0;
   Check(options.mode_setting >= 1 && options.mode_setting <= 4);
   Check(options.ball_count >= 1 && options.ball_count <= 9999);
   Check((options.target == marulex::HackOptions::Target::kWindow) == (options.window != 0));

@@ -145,5 +145,50 @@ TEST(HackCommandLineTest, NamesTheFirstProblem) {
   }
 }
 
+// marulex-wayland reads the same options, less those that say where to draw: it covers every
+// output. Its results have the default target.
+TEST(HackCommandLineTest, WaylandTakesTheSceneOptionsAndRefusesTheWindowOnes) {
+  HackOptions version;
+  version.version = true;
+  const struct {
+    std::vector<std::string> arguments;
+    std::variant<HackOptions, std::string> expected;
+  } cases[] = {
+      {{}, Drawing(Target::kOwnWindow)},
+      {{"-scene", "corinth", "--balls", "42"}, Drawing(Target::kOwnWindow, 0, 3, 42)},
+      {{"--scene", "Turn-Balls", "-scene", "bound-balls"}, Drawing(Target::kOwnWindow, 0, 2)},
+      {{"-h", "-root"}, Help()},
+      {{"--version"}, version},
+      {{"-version", "--bogus"}, version},
+      {{"-root"}, "unknown option \"-root\""},
+      {{"--window"}, "unknown option \"--window\""},
+      {{"-window-id", "0x400EE5"}, "unknown option \"-window-id\""},
+      {{"-scene", "corinth", "-root"}, "unknown option \"-root\""},
+      {{"-balls", "0"}, "bad number of balls \"0\" for -balls (1 to 9999)"},
+      {{"-scene"}, "-scene needs a scene"},
+      {{"--bogus", "--version"}, "unknown option \"--bogus\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    const auto parsed = ParseWaylandCommandLine(c.arguments);
+    if (const auto* problem = std::get_if<std::string>(&c.expected)) {
+      ASSERT_TRUE(std::holds_alternative<std::string>(parsed));
+      EXPECT_EQ(std::get<std::string>(parsed), *problem);
+      continue;
+    }
+    ASSERT_TRUE(std::holds_alternative<HackOptions>(parsed)) << std::get<std::string>(parsed);
+    EXPECT_EQ(std::get<HackOptions>(parsed), std::get<HackOptions>(c.expected));
+  }
+}
+
+TEST(HackCommandLineTest, VersionEndsTheReadingAsHelpDoes) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--version"}, {"-scene", "corinth", "-version", "-bogus"}}) {
+    const auto parsed = ParseHackCommandLine(arguments, std::nullopt);
+    ASSERT_TRUE(std::holds_alternative<HackOptions>(parsed));
+    EXPECT_TRUE(std::get<HackOptions>(parsed).version);
+  }
+}
+
 }  // namespace
 }  // namespace marulex
