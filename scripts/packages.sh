@@ -18,13 +18,13 @@ marulex_need() {
 
 # Building the Linux program, the tools and the Windows program.
 MARULEX_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config zlib1g-dev qt6-base-dev
-  libgl-dev libxcb1-dev libxcb-shm0-dev mingw-w64)
+  libgl-dev libxcb1-dev libxcb-shm0-dev libwayland-dev libwayland-bin wayland-protocols mingw-w64)
 # Unit tests and benchmarks.
 MARULEX_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev valgrind libxcb-xfixes0-dev)
-# End-to-end tests of the Linux programs (the real XScreenSaver daemon for marulex-hack, and man
-# for its manual pages).
+# End-to-end tests of the Linux programs (the real XScreenSaver daemon for marulex-hack, sway with
+# grim and wtype for marulex-wayland, and man for the manual pages).
 MARULEX_LINUX_E2E_PACKAGES=(xvfb xauth xdotool x11-utils x11-apps imagemagick python3 xscreensaver
-  man-db)
+  man-db sway grim wtype)
 # End-to-end tests of the Windows program.
 MARULEX_WINE_PACKAGES=(wine wine64 xvfb xdotool imagemagick python3)
 # Fuzzing.

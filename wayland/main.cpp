@@ -23,7 +23,7 @@ constexpr char kUsage[] =
     "\n"
     "Options may also be written with two dashes (--scene). SIGTERM, SIGINT and SIGHUP\n"
     "end it too. Start it from an idle daemon, for example:\n"
-    "  swayidle -w timeout 300 marulex-wayland\n";
+    "  swayidle timeout 300 marulex-wayland\n";
 
 }  // namespace
 

@@ -3,6 +3,7 @@ temporary folder (so that its settings file and test libraries sit beside it), a
 that act as the user."""
 
 import os
+import pwd
 import random
 import select
 import shutil
@@ -83,6 +84,30 @@ class Xvfb:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
+
+
+def ordinary_user(name):
+    """(uid, gid) of the ordinary user that a test runs a program as which refuses root: the test's
+    own user when it is not root, else `name`, made when it is missing."""
+    if os.getuid() != 0:
+        return os.getuid(), os.getgid()
+
+    def made():
+        try:
+            return pwd.getpwnam(name)
+        except KeyError:
+            # No home, no login: the test gives it a home of its own for each run. Another test
+            # making its own user at the same moment may hold the lock on the user files: the
+            # next round tries again.
+            subprocess.run(["useradd", "--system", "--no-create-home", "--home-dir",
+                            "/nonexistent", "--shell", "/usr/sbin/nologin", name],
+                           capture_output=True, timeout=PATIENCE)
+            return None
+
+    entry = wait_until(made, step=0.2)
+    if entry is None:
+        raise RuntimeError(f"the user {name} cannot be made")
+    return entry.pw_uid, entry.pw_gid
 
 
 def qt_connected(pid):

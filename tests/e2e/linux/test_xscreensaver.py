@@ -4,7 +4,6 @@ running afterwards. The daemon will not run display modes as root, so it runs as
 user, which the test makes when it runs as root and the user is missing."""
 
 import os
-import pwd
 import re
 import shutil
 import signal
@@ -14,7 +13,7 @@ import time
 import unittest
 
 from hack_e2e import HackTest
-from marulex_e2e import PATIENCE, wait_until
+from marulex_e2e import PATIENCE, ordinary_user, wait_until
 
 USER = "marulex-hack-test"
 CYCLE_SECONDS = 3
@@ -24,17 +23,7 @@ LAUNCHES = 20
 
 def test_user():
     """(uid, gid) of the user the daemon runs as."""
-    if os.getuid() != 0:
-        return os.getuid(), os.getgid()
-    try:
-        entry = pwd.getpwnam(USER)
-    except KeyError:
-        # No home, no login: the test gives it a home of its own for each run.
-        subprocess.run(["useradd", "--system", "--no-create-home", "--home-dir", "/nonexistent",
-                        "--shell", "/usr/sbin/nologin", USER], capture_output=True,
-                       timeout=PATIENCE)
-        entry = pwd.getpwnam(USER)
-    return entry.pw_uid, entry.pw_gid
+    return ordinary_user(USER)
 
 
 def descendants(pid):
