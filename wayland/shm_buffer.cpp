@@ -9,8 +9,8 @@ namespace marulex::wayland {
 
 namespace {
 
-// Past this many rectangles missed, the whole picture is copied: cheaper than the bookkeeping.
-constexpr std::size_t kMostMissed = 1024;
+// What copying a rectangle costs beside its pixels, in pixels: its rows lie apart in memory.
+constexpr std::int64_t kRectCost = 64;
 
 }  // namespace
 
@@ -59,7 +59,10 @@ void ShmBuffer::Released(void* data, wl_buffer*) {
 
 void ShmBuffer::Missed(std::span<const Rect> rectangles) {
   if (missed_all_) return;
-  if (missed_.size() + rectangles.size() > kMostMissed) {
+  for (const Rect& rectangle : rectangles)
+    missed_cost_ += std::int64_t{rectangle.width} * rectangle.height + kRectCost;
+  // Past the cost of the whole buffer, the whole is copied.
+  if (missed_cost_ > std::int64_t{width_} * height_) {
     missed_all_ = true;
     missed_.clear();
     return;
@@ -90,6 +93,7 @@ void ShmBuffer::CatchUp(const Surface& picture) {
   }
   missed_.clear();
   missed_all_ = false;
+  missed_cost_ = 0;
 }
 
 }  // namespace marulex::wayland

@@ -44,6 +44,7 @@ class ShmBuffer {
   std::int32_t height_;
   bool held_ = false;
   std::vector<Rect> missed_;
+  std::int64_t missed_cost_ = 0;
   // A new buffer has none of the picture.
   bool missed_all_ = true;
 };

@@ -14,6 +14,18 @@ SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", "..
 SCENES = {"random": 1, "bound-balls": 2, "corinth": 3, "turn-balls": 4}
 
 
+def frame_in(shot, mode, balls, first_seed):
+    """(seed, tick) when the PPM picture `shot`, taken just now, is the frame after `tick` ticks of
+    a run seeded with `seed`, a start time from `first_seed` to now; else None."""
+    now = int(time.time())
+    result = subprocess.run([FIND_FRAME, shot, str(mode), str(balls), str(first_seed), str(now)],
+                            capture_output=True, text=True, timeout=PATIENCE)
+    if result.returncode != 0:
+        return None
+    seed, tick = (int(word) for word in result.stdout.split())
+    return seed, tick
+
+
 class HackTest(MarulexTest):
 
     def setUp(self):
@@ -43,13 +55,8 @@ class HackTest(MarulexTest):
         """(seed, tick, screenshot) when `crop` now shows the frame after `tick` ticks of a run
         seeded with `seed`, a start time from `first_seed` to now; else None."""
         path = self.shot(display, crop, "hack-shot.ppm")
-        now = int(time.time())
-        result = subprocess.run([FIND_FRAME, path, str(mode), str(balls), str(first_seed),
-                                 str(now)], capture_output=True, text=True, timeout=PATIENCE)
-        if result.returncode != 0:
-            return None
-        seed, tick = (int(word) for word in result.stdout.split())
-        return seed, tick, path
+        found = frame_in(path, mode, balls, first_seed)
+        return (*found, path) if found else None
 
     def assert_shows_hack_frame(self, crop, mode, balls, first_seed, display=None):
         """The screen area `crop` comes to show a frame of a run started at `first_seed` or later,

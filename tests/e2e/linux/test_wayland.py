@@ -14,15 +14,14 @@ import tempfile
 import time
 import unittest
 
+from hack_e2e import SCENES, frame_in
 from marulex_e2e import PATIENCE, RENDER, ordinary_user, wait_until
 
 WAYLAND = os.environ["MARULEX_WAYLAND"]
 BARE_COMPOSITOR = os.environ["MARULEX_TEST_BARE_COMPOSITOR"]
-FIND_FRAME = os.environ["MARULEX_TEST_FIND_FRAME"]
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
 USER = "marulex-wayland-test"
 APP_ID = "marulex-wayland"
-SCENES = {"random": 1, "bound-balls": 2, "corinth": 3, "turn-balls": 4}
 
 # Each output's mode in device pixels and its scale. sway starts with HEADLESS-1 and makes the
 # others at create_output; its configuration sets each one up as it comes.
@@ -194,13 +193,8 @@ class WaylandTest(unittest.TestCase):
         self.sway.run("grim", "-o", output, png)
         shot = os.path.join(self.folder, f"{output}.ppm")
         subprocess.run(["convert", png, "-depth", "8", shot], check=True, timeout=PATIENCE)
-        now = int(time.time())
-        result = subprocess.run([FIND_FRAME, shot, str(mode), str(balls), str(first_seed),
-                                 str(now)], capture_output=True, text=True, timeout=PATIENCE)
-        if result.returncode != 0:
-            return None
-        seed, tick = (int(word) for word in result.stdout.split())
-        return seed, tick, shot
+        found = frame_in(shot, mode, balls, first_seed)
+        return (*found, shot) if found else None
 
     def assert_shows_frame(self, output, mode, balls, first_seed):
         """The output comes to show, at its size in device pixels, a frame of a run set up at

@@ -19,13 +19,23 @@ BufferPlan Fractional(std::int32_t width, std::int32_t height, std::int32_t logi
   return {width, height, 1, true, logical_width, logical_height};
 }
 
+struct Case {
+  std::int32_t logical_width, logical_height;
+  OutputFacts output;
+  std::uint32_t fractional;
+  BufferPlan expected;
+};
+
+void ExpectPlans(std::initializer_list<Case> cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.logical_width << "x" << c.logical_height << " scale "
+                                    << c.output.scale << " fractional " << c.fractional);
+    EXPECT_EQ(PlanBuffer(c.logical_width, c.logical_height, c.output, c.fractional), c.expected);
+  }
+}
+
 TEST(BufferPlanTest, OneBufferPixelIsOneDevicePixel) {
-  const struct {
-    std::int32_t logical_width, logical_height;
-    OutputFacts output;
-    std::uint32_t fractional;
-    BufferPlan expected;
-  } cases[] = {
+  ExpectPlans({
       // integer scales: the configured size times the output's scale
       {1920, 1080, Output(1920, 1080, 1), 0, Integer(1920, 1080, 1)},
       {640, 360, Output(1280, 720, 2), 0, Integer(1280, 720, 2)},
@@ -50,22 +60,12 @@ TEST(BufferPlanTest, OneBufferPixelIsOneDevicePixel) {
       // a mode that does not divide by the scale: the part unit shows too
       {0, 0, Output(1281, 721, 2), 0, Integer(1282, 722, 2)},
       {0, 0, Output(0, 0, 1), 0, Integer(1, 1, 1)},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.logical_width << "x" << c.logical_height << " scale "
-                                    << c.output.scale << " fractional " << c.fractional);
-    EXPECT_EQ(PlanBuffer(c.logical_width, c.logical_height, c.output, c.fractional), c.expected);
-  }
+  });
 }
 
 TEST(BufferPlanTest, NoBufferPassesTheLargestSideWhateverTheCompositorAsks) {
   constexpr std::int32_t kMost = kLargestBufferSide;
-  const struct {
-    std::int32_t logical_width, logical_height;
-    OutputFacts output;
-    std::uint32_t fractional;
-    BufferPlan expected;
-  } cases[] = {
+  ExpectPlans({
       {kMost + 1, 10, Output(1, 1, 1), 0, Integer(kMost, 10, 1)},
       {INT32_MAX, INT32_MAX, Output(1, 1, 3), 0, Integer(kMost / 3 * 3, kMost / 3 * 3, 3)},
       {100, 100, Output(1, 1, INT32_MAX), 0, Integer(kMost, kMost, kMost)},
@@ -73,12 +73,7 @@ TEST(BufferPlanTest, NoBufferPassesTheLargestSideWhateverTheCompositorAsks) {
       {2, 2, Output(1, 1, 1), UINT32_MAX, Fractional(kMost, kMost, 2, 2)},
       {0, 0, Output(INT32_MAX, INT32_MAX, 1), 0, Integer(kMost, kMost, 1)},
       {0, 0, Output(INT32_MAX, INT32_MAX, 2), 0, Integer(kMost, kMost, 2)},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.logical_width << "x" << c.logical_height << " scale "
-                                    << c.output.scale << " fractional " << c.fractional);
-    EXPECT_EQ(PlanBuffer(c.logical_width, c.logical_height, c.output, c.fractional), c.expected);
-  }
+  });
 }
 
 }  // namespace
