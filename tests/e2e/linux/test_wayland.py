@@ -196,14 +196,15 @@ class WaylandTest(unittest.TestCase):
         found = frame_in(shot, mode, balls, first_seed)
         return (*found, shot) if found else None
 
-    def assert_shows_frame(self, output, mode, balls, first_seed):
+    def assert_shows_frame(self, output, mode, balls, first_seed, mode_and_scale=None):
         """The output comes to show, at its size in device pixels, a frame of a run set up at
         `first_seed` or later that equals marulex-render's frame for that size, scene, count, seed
-        and tick."""
+        and tick. `mode_and_scale` (width, height, scale) when the output is not as it started.
+        Returns the seed."""
         found = wait_until(lambda: self.find_frame(output, mode, balls, first_seed), step=0.2)
         self.assertIsNotNone(found, f"{output} shows no frame of the scene")
         seed, tick, shot = found
-        width, height, scale = OUTPUTS[output]
+        width, height, scale = mode_and_scale or OUTPUTS[output]
         frame = os.path.join(self.folder, f"{output}-frame.ppm")
         subprocess.run([RENDER, "--size", f"{width}x{height}", "--mode", str(mode), "--balls",
                         str(balls), "--seed", str(seed), "--ticks", str(tick), "-o", frame],
@@ -213,6 +214,7 @@ class WaylandTest(unittest.TestCase):
         self.assertEqual(result.stderr.split()[:1], ["0"], f"{output}: {result.stderr}")
         print(f"\n{output} {width}x{height} scale {scale}: frame {tick} of seed {seed}, "
               f"0 pixels differ", file=sys.stderr)
+        return seed
 
     def test_every_output_shows_the_scene_in_its_device_pixels_and_a_key_ends_it(self):
         before = int(time.time())
@@ -262,6 +264,23 @@ class WaylandTest(unittest.TestCase):
         self.assert_covers("HEADLESS-1", "HEADLESS-2")
         self.assertIsNone(process.poll(), self.stderr_of_program())
         self.assert_shows_frame("HEADLESS-1", SCENES["bound-balls"], 40, before)
+        process.send_signal(signal.SIGTERM)
+        self.assert_ends_with(process, 0)
+
+    def test_an_output_that_changes_scale_or_mode_is_drawn_in_its_device_pixels(self):
+        before = int(time.time())
+        process = self.start_program("-scene", "turn-balls", "-balls", "300")
+        first = self.assert_shows_frame("HEADLESS-2", SCENES["turn-balls"], 300, before)
+        # The same pixels at scale 1: the scene plays on.
+        self.sway.run("swaymsg", "output", "HEADLESS-2", "scale", "1")
+        self.assertTrue(wait_until(lambda: self.sway.outputs()["HEADLESS-2"] == (1280, 720, 1)))
+        self.assertEqual(self.assert_shows_frame("HEADLESS-2", SCENES["turn-balls"], 300, first,
+                                                 (1280, 720, 1)), first)
+        # Other pixels: the scene is set up anew for them.
+        changed = int(time.time())
+        self.sway.run("swaymsg", "output", "HEADLESS-2", "mode", "1024x768", "scale", "2")
+        self.assertTrue(wait_until(lambda: self.sway.outputs()["HEADLESS-2"] == (1024, 768, 2)))
+        self.assert_shows_frame("HEADLESS-2", SCENES["turn-balls"], 300, changed, (1024, 768, 2))
         process.send_signal(signal.SIGTERM)
         self.assert_ends_with(process, 0)
 
