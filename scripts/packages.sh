@@ -24,7 +24,8 @@ MARULEX_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev valgrind libxcb-
 # End-to-end tests of the Linux programs (the real XScreenSaver daemon for marulex-hack, sway with
 # grim and wtype for marulex-wayland, and man for the manual pages).
 MARULEX_LINUX_E2E_PACKAGES=(xvfb xauth xdotool x11-utils x11-apps imagemagick python3 xscreensaver
-  man-db sway grim wtype)
+  sway grim wtype
+  man-db)
 # End-to-end tests of the Windows program.
 MARULEX_WINE_PACKAGES=(wine wine64 xvfb xdotool imagemagick python3)
 # Fuzzing.
