@@ -9,12 +9,12 @@ void OutputPlay::Tick(FrameScreen& screen, std::uint32_t seed) {
   if (width <= 0 || height <= 0) return;
   if (!animation_.SetUpFor(width, height)) {
     animation_.SetUp(width, height, seed);
+    screen.Show(animation_.Picture());
     const Rect whole = animation_.Picture().Bounds();
-    screen.Present(animation_.Picture(), {&whole, 1});
+    screen.Present({&whole, 1});
     return;
   }
-  const std::span<const Rect> changed = animation_.Tick();
-  screen.Present(animation_.Picture(), changed);
+  screen.Present(animation_.Tick());
 }
 
 }  // namespace marulex::wayland

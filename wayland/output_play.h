@@ -20,8 +20,11 @@ class FrameScreen {
   // Whether a frame may be composed and shown now. A tick that finds the screen not ready is
   // skipped, not made up later.
   virtual bool Ready() const = 0;
-  // Shows `picture`, which changed in `changed` since the last picture shown.
-  virtual void Present(const Surface& picture, std::span<const Rect> changed) = 0;
+  // Shows `picture` from now on, in place of the one before; it stays in place until the next
+  // Show(). The next Present() shows the whole of it.
+  virtual void Show(const Surface& picture) = 0;
+  // Shows these rectangles of the picture, which changed since the last Present().
+  virtual void Present(std::span<const Rect> changed) = 0;
 };
 
 class OutputPlay {

@@ -62,14 +62,23 @@ bool OutputSurface::Ready() const {
   return !buffers_[0]->Held() || !buffers_[1]->Held();
 }
 
-void OutputSurface::Present(const Surface& picture, std::span<const Rect> changed) {
-  if (changed.empty() && !plan_pending_) return;
+void OutputSurface::Show(const Surface& picture) {
+  picture_ = &picture;
+  const Rect whole = picture.Bounds();
+  for (auto& buffer : buffers_) {
+    if (buffer) buffer->Missed({&whole, 1});
+  }
+  whole_pending_ = true;
+}
+
+void OutputSurface::Present(std::span<const Rect> changed) {
+  if (picture_ == nullptr || (changed.empty() && !whole_pending_)) return;
   ShmBuffer& next = buffers_[0]->Held() ? *buffers_[1] : *buffers_[0];
   for (auto& buffer : buffers_)
     buffer->Missed(changed);
-  next.CatchUp(picture);
+  next.CatchUp(*picture_);
   wl_surface_attach(surface_, next.Buffer(), 0, 0);
-  if (plan_pending_) {
+  if (whole_pending_) {
     wl_surface_set_buffer_scale(surface_, plan_.buffer_scale);
     if (viewport_ != nullptr) {
       if (plan_.viewport) {
@@ -79,7 +88,7 @@ void OutputSurface::Present(const Surface& picture, std::span<const Rect> change
       }
     }
     wl_surface_damage_buffer(surface_, 0, 0, plan_.width, plan_.height);
-    plan_pending_ = false;
+    whole_pending_ = false;
   } else {
     for (const Rect& rectangle : changed)
       wl_surface_damage_buffer(surface_, rectangle.x, rectangle.y, rectangle.width,
@@ -94,7 +103,7 @@ void OutputSurface::Replan() {
                                      viewport_ != nullptr ? fractional_scale_ : 0);
   if (plan == plan_ && buffers_[0]) return;
   plan_ = plan;
-  plan_pending_ = true;
+  whole_pending_ = true;
   for (auto& buffer : buffers_) {
     buffer.reset();
     buffer = ShmBuffer::Create(globals_.shm, plan.width, plan.height);

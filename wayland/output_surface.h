@@ -33,7 +33,8 @@ class OutputSurface final : public FrameScreen {
   std::int32_t PixelWidth() const override { return buffers_[0] ? plan_.width : 0; }
   std::int32_t PixelHeight() const override { return buffers_[0] ? plan_.height : 0; }
   bool Ready() const override;
-  void Present(const Surface& picture, std::span<const Rect> changed) override;
+  void Show(const Surface& picture) override;
+  void Present(std::span<const Rect> changed) override;
 
  private:
   static void Configure(void* data, xdg_surface* surface, std::uint32_t serial);
@@ -58,9 +59,11 @@ class OutputSurface final : public FrameScreen {
   bool configured_ = false;
   std::uint32_t fractional_scale_ = 0;  // in 120ths; 0 until the compositor says one
   BufferPlan plan_;
+  const Surface* picture_ = nullptr;
   std::array<std::unique_ptr<ShmBuffer>, 2> buffers_;
-  // The plan is not yet on the surface: the next present sets it and shows the whole buffer.
-  bool plan_pending_ = false;
+  // The plan or the picture is not yet on the surface: the next present sets the plan and shows
+  // the whole buffer.
+  bool whole_pending_ = false;
   bool close_asked_ = false;
   bool out_of_memory_ = false;
 };

@@ -25,9 +25,15 @@ class FakeScreen final : public FrameScreen {
   std::int32_t PixelWidth() const override { return width; }
   std::int32_t PixelHeight() const override { return height; }
   bool Ready() const override { return ready; }
-  void Present(const Surface& picture, std::span<const Rect> changed) override {
-    shown.push_back({picture, {changed.begin(), changed.end()}});
+  void Show(const Surface& picture) override {
+    showing = &picture;
+    ++shows;
   }
+  void Present(std::span<const Rect> changed) override {
+    shown.push_back({*showing, {changed.begin(), changed.end()}});
+  }
+  const Surface* showing = nullptr;
+  int shows = 0;
 };
 
 const Surface& Atlas() {
@@ -46,6 +52,7 @@ TEST(OutputPlayTest, ASizeSetsTheSceneUpBlackThenEachTickShowsTheNextFrame) {
   screen.height = 120;
   play.Tick(screen, 7);
   ASSERT_EQ(screen.shown.size(), 1u);
+  EXPECT_EQ(screen.shows, 1);
   EXPECT_EQ(screen.shown[0].changed, (std::vector<Rect>{{0, 0, 200, 120}}));
   for (const Pixel pixel : screen.shown[0].picture.pixels)
     ASSERT_EQ(pixel, kBlack);
@@ -100,6 +107,7 @@ TEST(OutputPlayTest, ANewSizeSetsTheSceneUpAnewWithTheSeedOfThatMoment) {
   screen.height = 200;
   play.Tick(screen, 42);
   EXPECT_EQ(screen.shown.back().changed, (std::vector<Rect>{{0, 0, 64, 200}}));
+  EXPECT_EQ(screen.shows, 2);
   play.Tick(screen, 43);
   Animation reference(64, 200, 3, 180, 42, Atlas(), Composition::kFull);
   reference.Timer1Timer();
