@@ -115,6 +115,9 @@ std::variant<HackOptions, std::string> ParseHackCommandLine(
     if (name == "h" || name == "help") {
       options.help = true;
       return options;
+    } else if (name == "version") {
+      options.version = true;
+      return options;
     } else if (name == "root") {
       root = true;
     } else if (name == "window") {

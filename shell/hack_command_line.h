@@ -25,6 +25,7 @@ struct HackOptions {
   std::int32_t mode_setting = kDefaultModeSetting;  // 1 random, 2 bound balls, 3 corinth, 4 turn
   std::int32_t ball_count = kDefaultBallCount;      // 1 to 9999
   bool help = false;                                // -h, --help: print the usage and draw nothing
+  bool version = false;                             // --version: print the version, draw nothing
 
   friend bool operator==(const HackOptions&, const HackOptions&) = default;
 };
@@ -33,7 +34,7 @@ struct HackOptions {
 // nullopt when it is not set; it is read only for -root. Options take one dash or two. A later
 // option overrides an earlier one, except that -window-id always wins over -root and -window:
 // the settings window appends it to a command that already says -root. Options are read in
-// order, and -h ends the reading, so whatever stands before it has been checked.
+// order, and -h or -version ends the reading, so whatever stands before it has been checked.
 // The result is the options or a one-line description of the first problem, naming it.
 std::variant<HackOptions, std::string> ParseHackCommandLine(
     std::span<const std::string> arguments, std::optional<std::string_view> xscreensaver_window);
@@ -55,6 +56,7 @@ inline constexpr char kHackUsage[] =
     "                  a new pick at each start)\n"
     "  -balls N        the number of balls, 1 to 9999 (default 180)\n"
     "  -h, --help      show this text\n"
+    "  --version       show the version\n"
     "\n"
     "Options may also be written with two dashes (--root). It ends on SIGTERM, SIGINT or\n"
     "SIGHUP, when the window it draws into goes away, or when its own window is closed.\n";

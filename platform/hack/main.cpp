@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "marulex_version.h"
 #include "platform/hack/hack_run.h"
 #include "shell/hack_command_line.h"
 
@@ -22,6 +23,10 @@ int main(int argc, char** argv) {
   const auto& options = std::get<marulex::HackOptions>(parsed);
   if (options.help) {
     std::fputs(marulex::kHackUsage, stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::puts("marulex-hack " MARULEX_VERSION);
     return 0;
   }
   return marulex::hack::RunHack(options, wait_mask);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "marulex_version.h"
 #include "scene/animation.h"
 #include "scene/atlas.h"
 #include "settings/settings_file.h"
@@ -69,6 +70,10 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
     std::puts(marulex::kRenderUsage);
+    return 0;
+  }
+  if (arguments.size() == 1 && arguments[0] == "--version") {
+    std::puts("marulex-render " MARULEX_VERSION);
     return 0;
   }
   const auto parsed = marulex::ParseRenderOptions(arguments);

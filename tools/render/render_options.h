@@ -33,6 +33,7 @@ std::variant<RenderOptions, std::string> ParseRenderOptions(std::span<const std:
 inline constexpr char kRenderUsage[] =
     "usage: marulex-render --size WxH (--mode M --balls N | --settings FILE) --seed S --ticks T "
     "[--full] (-o OUT.ppm|OUT.png | --describe)\n"
-    "       marulex-render --atlas -o OUT.ppm|OUT.png";
+    "       marulex-render --atlas -o OUT.ppm|OUT.png\n"
+    "       marulex-render --help | --version";
 
 }  // namespace marulex

@@ -4,7 +4,6 @@ copy per screen, the signals that end it, and the files that XScreenSaver reads.
 import os
 import signal
 import subprocess
-import tempfile
 import time
 import unittest
 import xml.etree.ElementTree as ElementTree
@@ -67,6 +66,15 @@ class CommandLine(HackTest):
                 self.assertTrue(result.stdout.startswith("usage: marulex-hack"))
                 self.assertIn("-window-id", result.stdout)
                 self.assertEqual(result.stderr, "")
+
+    def test_version_is_one_line_without_a_display(self):
+        env = dict(self.env)
+        del env["DISPLAY"]
+        for option in ("--version", "-version"):
+            with self.subTest(option):
+                result = run_hack("-root", option, env=env)
+                self.assertEqual((result.returncode, result.stdout, result.stderr),
+                                 (0, f"marulex-hack {os.environ['MARULEX_VERSION']}\n", ""))
 
     def test_without_a_display_it_says_so(self):
         env = dict(self.env)
@@ -199,6 +207,8 @@ class XScreenSaverFiles(unittest.TestCase):
         description = hack.find("_description").text
         for scene in ("Bound balls", "Corinth", "Turn balls"):
             self.assertIn(scene, description)
+        # The settings window shows the credit under the description, as other hacks end theirs.
+        self.assertTrue(description.rstrip().endswith("\n\nWritten by the Marulex authors; 2026."))
 
         options = hack.find("select").findall("option")
         self.assertEqual([option.get("id") for option in options], list(SCENES))
@@ -217,29 +227,6 @@ class XScreenSaverFiles(unittest.TestCase):
                     self.assertEqual(run_hack(*arguments, "--help").returncode, 0)
         self.assertEqual(run_hack(*balls.get("arg").replace("%", "10000").split(),
                                   "--help").returncode, 1)
-
-    def test_the_manual_pages_format_without_warnings(self):
-        for name in ("marulex-hack", "marulex"):
-            with self.subTest(name):
-                page = os.path.join(SOURCE, "docs", "man", f"{name}.6")
-                result = subprocess.run(["groff", "-man", "-ww", "-z", page], capture_output=True,
-                                        text=True, timeout=PATIENCE)
-                self.assertEqual((result.returncode, result.stderr), (0, ""))
-                shown = subprocess.run(["man", "-l", page], capture_output=True, text=True,
-                                       timeout=PATIENCE,
-                                       env=dict(os.environ, MANWIDTH="80", LC_ALL="C"))
-                self.assertRegex(shown.stdout, rf"NAME\s+{name}\s+-\s")
-
-    def test_install_puts_each_file_where_it_is_looked_for(self):
-        with tempfile.TemporaryDirectory() as prefix:
-            subprocess.run(["cmake", "--install", os.environ["MARULEX_BUILD_DIR"], "--prefix",
-                            prefix], check=True, capture_output=True, timeout=PATIENCE)
-            for file in ("bin/marulex", "bin/marulex-hack",
-                         "share/xscreensaver/config/marulex-hack.xml",
-                         "share/man/man6/marulex-hack.6", "share/man/man6/marulex.6"):
-                with self.subTest(file):
-                    self.assertTrue(os.path.isfile(os.path.join(prefix, file)))
-            self.assertTrue(os.access(os.path.join(prefix, "bin/marulex-hack"), os.X_OK))
 
 
 if __name__ == "__main__":

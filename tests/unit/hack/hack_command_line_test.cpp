@@ -25,6 +25,12 @@ HackOptions Help() {
   return options;
 }
 
+HackOptions Version() {
+  HackOptions options;
+  options.version = true;
+  return options;
+}
+
 TEST(HackCommandLineTest, ReadsWhereAndWhatToDraw) {
   constexpr std::optional<std::string_view> kUnset;
   const struct {
@@ -72,14 +78,18 @@ TEST(HackCommandLineTest, ReadsWhereAndWhatToDraw) {
       {{"-h"}, kUnset, Help()},
       {{"--help"}, kUnset, Help()},
       {{"-help", "--bogus"}, kUnset, Help()},
+      // the version likewise
+      {{"--version"}, kUnset, Version()},
+      {{"-root", "-version", "-balls", "0"}, "0x600000C", Version()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
     const auto parsed = ParseHackCommandLine(c.arguments, c.daemon_window);
     ASSERT_TRUE(std::holds_alternative<HackOptions>(parsed)) << std::get<std::string>(parsed);
     const auto& options = std::get<HackOptions>(parsed);
-    if (c.expected.help) {
-      EXPECT_TRUE(options.help);
+    if (c.expected.help || c.expected.version) {
+      EXPECT_EQ(options.help, c.expected.help);
+      EXPECT_EQ(options.version, c.expected.version);
     } else {
       EXPECT_EQ(options, c.expected);
     }
@@ -136,6 +146,9 @@ TEST(HackCommandLineTest, NamesTheFirstProblem) {
       // the first problem is the one named
       {{"-balls", "0", "--bogus"}, kUnset, "bad number of balls \"0\" for -balls (1 to 9999)"},
       {{"--bogus", "-h"}, kUnset, "unknown option \"--bogus\""},
+      {{"-scene", "tetris", "--version"},
+       kUnset,
+       "bad scene \"tetris\" for -scene (random, bound-balls, corinth or turn-balls)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));

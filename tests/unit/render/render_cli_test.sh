@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # marulex-render as a user runs it: frames written, both compositions equal, settings files read,
-# bad arguments refused with one line on stderr.
+# bad arguments refused with one line on stderr, the project's version (the second argument).
 set -u
 render=$1
+version=$2
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0
@@ -34,7 +35,10 @@ said=$("$render" --size 480x320 --mode 3 --balls 180 --seed 1 --ticks 0 --descri
 said=$("$render" --size 0x0 --mode 9 --balls 180 --seed 1 --ticks 5 --describe)
 [ "$said" = "scene none, colour set -1" ] || fail "described as '$said'"
 
-for arguments in "" "--size 0x5 --mode 1 --balls 1 --seed 1 --ticks 1 -o $scratch/z.ppm" \
+said=$("$render" --version) || fail "--version failed"
+[ "$said" = "marulex-render $version" ] || fail "--version said '$said'"
+
+for arguments in "" "--version --atlas -o $scratch/z.ppm" "--size 0x5 --mode 1 --balls 1 --seed 1 --ticks 1 -o $scratch/z.ppm" \
   "--size 9x9 --mode 1 --balls 1 --seed 1 --ticks 1 -o $scratch/missing/z.ppm" \
   "--size 9x9 --mode one --balls 1 --seed 1 --ticks 1 -o $scratch/z.ppm"; do
   # shellcheck disable=SC2086
