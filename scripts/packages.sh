@@ -17,15 +17,23 @@ marulex_need() {
 }
 
 # Building the Linux program, the tools and the Windows program.
+# (icoutils: the desktop's icon is taken from the program's .ico.)
 MARULEX_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config zlib1g-dev qt6-base-dev
-  libgl-dev libxcb1-dev libxcb-shm0-dev mingw-w64)
+  libgl-dev libxcb1-dev libxcb-shm0-dev mingw-w64 icoutils)
 # Unit tests and benchmarks.
 MARULEX_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev valgrind libxcb-xfixes0-dev)
 # End-to-end tests of the Linux programs (the real XScreenSaver daemon for marulex-hack, and man
 # for its manual pages).
 MARULEX_LINUX_E2E_PACKAGES=(xvfb xauth xdotool x11-utils x11-apps imagemagick python3 xscreensaver
-  man-db)
+  man-db desktop-file-utils)
 # End-to-end tests of the Windows program.
 MARULEX_WINE_PACKAGES=(wine wine64 xvfb xdotool imagemagick python3)
+# Making the packages (scripts/package): Debian's build flags and dpkg-shlibdeps, file for CPack's
+# search for programs, wixl for the Windows installer.
+MARULEX_PACKAGING_PACKAGES=(dpkg-dev file wixl)
+# Testing the packages: lintian, msiextract for the upgrade test's second installer, the real
+# hosts (MATE's screen saver on a session bus of its own, XScreenSaver) and Wine's msiexec.
+MARULEX_PACKAGE_TEST_PACKAGES=(lintian msitools mate-screensaver dbus dbus-x11 xscreensaver
+  xvfb xauth xdotool x11-utils imagemagick python3 man-db wine wine64)
 # Fuzzing.
 MARULEX_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
