@@ -33,7 +33,8 @@ MARULEX_WINE_PACKAGES=(wine wine64 xvfb xdotool imagemagick python3)
 MARULEX_PACKAGING_PACKAGES=(dpkg-dev file wixl)
 # Testing the packages: lintian, msiextract for the upgrade test's second installer, the real
 # hosts (MATE's screen saver on a session bus of its own, XScreenSaver) and Wine's msiexec.
-MARULEX_PACKAGE_TEST_PACKAGES=(lintian msitools mate-screensaver dbus dbus-x11 xscreensaver
-  xvfb xauth xdotool x11-utils imagemagick python3 man-db wine wine64)
+MARULEX_PACKAGE_TEST_PACKAGES=(lintian msitools mate-screensaver dbus dbus-daemon dbus-x11
+  libglib2.0-bin dconf-gsettings-backend xscreensaver xvfb xauth xdotool x11-utils imagemagick
+  python3 man-db wine wine64)
 # Fuzzing.
 MARULEX_FUZZ_PACKAGES=(clang libclang-rt-14-dev)

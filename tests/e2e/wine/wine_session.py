@@ -155,18 +155,18 @@ class WineSession:
 
     # --- the program -----------------------------------------------------------------------
 
-    def start(self, *arguments, env=None):
-        """Starts Marulex.scr with these arguments and extra environment; returns the Popen, whose
-        `log` names the file that takes what Wine and the program write to stderr."""
+    def start(self, *arguments, env=None, program=None):
+        """Starts Marulex.scr (or another program, by its Unix or Windows path) with these
+        arguments and extra environment; returns the Popen, whose `log` names the file that takes
+        what Wine and the program write to stderr."""
         self.started += 1
         log = self.root / f"stderr-{self.started}.txt"
         with open(log, "wb") as errors:
-            process = subprocess.Popen(["wine", str(self.scr), *arguments],
+            process = subprocess.Popen(["wine", str(program or self.scr), *arguments],
                                        env=dict(self.env, **(env or {})),
                                        stdout=subprocess.DEVNULL, stderr=errors)
         process.log = log
         return process
-
 
     @staticmethod
     def stop(process):
