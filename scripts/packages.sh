@@ -25,7 +25,10 @@ MARULEX_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev valgrind libxcb-
 # for its manual pages).
 MARULEX_LINUX_E2E_PACKAGES=(xvfb xauth xdotool x11-utils x11-apps imagemagick python3 xscreensaver
   man-db)
-# End-to-end tests of the Windows program.
-MARULEX_WINE_PACKAGES=(wine wine64 xvfb xdotool imagemagick python3)
+# End-to-end tests of the Windows program. The fonts are for the setup dialog's OK button: Droid
+# Sans Fallback (which Ghostscript recommends) is what Wine hands out for a Japanese face it lacks,
+# and has no Latin letters; IPA P Gothic can stand in for the Japanese face itself.
+MARULEX_WINE_PACKAGES=(wine wine64 xvfb xdotool imagemagick python3 fonts-droid-fallback
+  fonts-ipafont-gothic)
 # Fuzzing.
 MARULEX_FUZZ_PACKAGES=(clang libclang-rt-14-dev)

@@ -35,6 +35,7 @@ IDOK = 1
 VK_SHIFT = 0x10
 DESKTOP_KEY = r"HKEY_USERS\.Default\Control Panel\Desktop"
 PASSWORD_VALUE = "ScreenSaveUsePassword"
+FONT_REPLACEMENTS_KEY = r"HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements"
 
 
 def wait_for(condition, what, timeout=PATIENCE):
@@ -251,9 +252,7 @@ class WineSession:
         for key in (r"HKEY_CURRENT_USER\Control Panel\Desktop",
                     r"HKEY_LOCAL_MACHINE\System\CurrentControlSet\Hardware Profiles\Current"
                     r"\Software\Fonts"):
-            subprocess.run(["wine", "reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD",
-                            "/d", str(dpi), "/f"], env=self.env, check=True, timeout=PATIENCE,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self._reg("add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f")
         subprocess.run(["wineserver", "-k"], env=self.env, timeout=PATIENCE,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         subprocess.run(["wineserver", "-w"], env=self.env, timeout=PATIENCE,
@@ -261,14 +260,23 @@ class WineSession:
         self._prepare(["wineserver", "-p"])
 
     def set_password_flag(self, kind, data):
-        subprocess.run(["wine", "reg", "add", DESKTOP_KEY, "/v", PASSWORD_VALUE, "/t", kind,
-                        "/d", str(data), "/f"], env=self.env, check=True, timeout=PATIENCE,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self._reg("add", DESKTOP_KEY, "/v", PASSWORD_VALUE, "/t", kind, "/d", str(data), "/f")
 
     def delete_password_flag(self):
-        subprocess.run(["wine", "reg", "delete", DESKTOP_KEY, "/v", PASSWORD_VALUE, "/f"],
-                       env=self.env, timeout=PATIENCE, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
+        self._reg("delete", DESKTOP_KEY, "/v", PASSWORD_VALUE, "/f", check=False)
+
+    def replace_font(self, face, installed_face):
+        """Makes Wine give the installed face the name `face` as well, in this prefix only, for
+        the programs started from now on."""
+        self._reg("add", FONT_REPLACEMENTS_KEY, "/v", face, "/t", "REG_SZ", "/d", installed_face,
+                  "/f")
+
+    def unreplace_font(self, face):
+        self._reg("delete", FONT_REPLACEMENTS_KEY, "/v", face, "/f", check=False)
+
+    def _reg(self, *arguments, check=True):
+        subprocess.run(["wine", "reg", *arguments], env=self.env, check=check, timeout=PATIENCE,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 def render(size, settings, seed):
