@@ -8,8 +8,8 @@
 
 namespace marulex::win32 {
 
-// True when the system made `font` from the face named `face` (by the face it reports selected,
-// not the one asked for) and that face has a glyph for every character of `text`.
+// True when the system has the face named `face` (the face it reports selected for `font`, or a
+// family it lists under that name) and `font` has a glyph for every character of `text`.
 bool ShowsInFace(HFONT font, const std::wstring& face, const std::wstring& text);
 
 }  // namespace marulex::win32
