@@ -21,11 +21,11 @@ MARULEX_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config zlib1g-dev 
   libgl-dev libxcb1-dev libxcb-shm0-dev mingw-w64)
 # Unit tests and benchmarks.
 MARULEX_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev valgrind libxcb-xfixes0-dev)
-# End-to-end tests of the Linux programs (the real XScreenSaver daemon for marulex-hack, and man
-# for its manual pages).
+# End-to-end tests of the Linux programs (the real XScreenSaver daemon for marulex-hack, man for
+# its manual pages, xrandr for a screen of two monitors and openbox as a window manager).
 MARULEX_LINUX_E2E_PACKAGES=(xvfb xauth xdotool x11-utils x11-apps imagemagick python3 xscreensaver
-  man-db)
-# End-to-end tests of the Windows program.
-MARULEX_WINE_PACKAGES=(wine wine64 xvfb xdotool imagemagick python3)
+  man-db x11-xserver-utils openbox)
+# End-to-end tests of the Windows program (xrandr for a screen of two monitors).
+MARULEX_WINE_PACKAGES=(wine wine64 xvfb xdotool imagemagick python3 x11-xserver-utils)
 # Fuzzing.
 MARULEX_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
