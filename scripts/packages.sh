@@ -21,14 +21,15 @@ MARULEX_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config zlib1g-dev 
   libgl-dev libxcb1-dev libxcb-shm0-dev mingw-w64)
 # Unit tests and benchmarks.
 MARULEX_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev valgrind libxcb-xfixes0-dev)
-# End-to-end tests of the Linux programs (the real XScreenSaver daemon for marulex-hack, and man
-# for its manual pages).
+# End-to-end tests of the Linux programs (the real XScreenSaver daemon for marulex-hack, man for
+# its manual pages, xrandr for a screen of two monitors and openbox as a window manager).
 MARULEX_LINUX_E2E_PACKAGES=(xvfb xauth xdotool x11-utils x11-apps imagemagick python3 xscreensaver
-  man-db)
-# End-to-end tests of the Windows program. The fonts are for the setup dialog's OK button: Droid
-# Sans Fallback (which Ghostscript recommends) is what Wine hands out for a Japanese face it lacks,
-# and has no Latin letters; IPA P Gothic can stand in for the Japanese face itself.
-MARULEX_WINE_PACKAGES=(wine wine64 xvfb xdotool imagemagick python3 fonts-droid-fallback
-  fonts-ipafont-gothic)
+  man-db x11-xserver-utils openbox)
+# End-to-end tests of the Windows program: xrandr for a screen of two monitors; the fonts are for
+# the setup dialog's OK button: Droid Sans Fallback (which Ghostscript recommends) is what Wine
+# hands out for a Japanese face it lacks, and has no Latin letters; IPA P Gothic can stand in for
+# the Japanese face itself.
+MARULEX_WINE_PACKAGES=(wine wine64 xvfb xdotool imagemagick python3 x11-xserver-utils
+  fonts-droid-fallback fonts-ipafont-gothic)
 # Fuzzing.
 MARULEX_FUZZ_PACKAGES=(clang libclang-rt-14-dev)

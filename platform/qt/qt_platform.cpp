@@ -190,13 +190,22 @@ std::optional<WindowBox> QtPlatform::WindowRect(WindowHandle window) {
   return QueryWindowBox(XConnection(), *id);
 }
 
-Size QtPlatform::ScreenSize() {
+Rect QtPlatform::VirtualScreen() {
   App();
+  // On X every monitor of the screen shows a part of the root window, which lies at (0, 0).
+  if (xcb_connection_t* connection = QtConnection()) {
+    if (const std::optional<WindowBox> root = QueryRootBox(connection)) {
+      return {root->left, root->top, root->right - root->left, root->bottom - root->top};
+    }
+  }
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return {};
   const qreal ratio = screen->devicePixelRatio();
-  return {static_cast<std::int32_t>(std::lround(screen->geometry().width() * ratio)),
-          static_cast<std::int32_t>(std::lround(screen->geometry().height() * ratio))};
+  const QRect all = screen->virtualGeometry();
+  return {static_cast<std::int32_t>(std::lround(all.x() * ratio)),
+          static_cast<std::int32_t>(std::lround(all.y() * ratio)),
+          static_cast<std::int32_t>(std::lround(all.width() * ratio)),
+          static_cast<std::int32_t>(std::lround(all.height() * ratio))};
 }
 
 Point QtPlatform::CursorPos() {
@@ -266,7 +275,7 @@ std::unique_ptr<SaverWindow> QtPlatform::CreateSaverWindow(const SaverWindowRequ
                            Qt::X11BypassWindowManagerHint);
   }
   // Without a window manager nothing else would size or place it.
-  widget->setGeometry(0, 0, request.width, request.height);
+  widget->setGeometry(request.left, request.top, request.width, request.height);
   SaverWidget& shown = *widget;
   // Made before the window shows, so that a close signal from then on is a close request.
   auto window = std::make_unique<QtSaverWindow>(*this, std::move(widget), std::move(host));

@@ -39,7 +39,7 @@ class QtPlatform : public Platform {
   void ShowWindow(WindowHandle window, bool show) override;
   WindowHandle ForegroundWindow() override;
   std::optional<WindowBox> WindowRect(WindowHandle window) override;
-  Size ScreenSize() override;
+  Rect VirtualScreen() override;
   Point CursorPos() override;
   void ShowCursor(bool show) override;
   std::unique_ptr<PixelMemory> PictureMemory(std::int32_t width, std::int32_t height) override;

@@ -388,13 +388,13 @@ class OffscreenPlatform final : public QtPlatform {
   }
   std::function<void()> user;  // runs once the dialog's loop runs
 
-  // The screen's size as this test says, once the application object exists.
-  Size ScreenSize() override {
-    const Size real = QtPlatform::ScreenSize();
+  // The screen as this test says, once the application object exists.
+  Rect VirtualScreen() override {
+    const Rect real = QtPlatform::VirtualScreen();
     if (on_application) std::exchange(on_application, nullptr)();
     return screen.value_or(real);
   }
-  std::optional<Size> screen;
+  std::optional<Rect> screen;
   std::function<void()> on_application;
 
  private:
@@ -481,7 +481,7 @@ TEST(SaverErrors, AScreenTooLargeForTheMemorySaysSo) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   const TempFolder folder;
   OffscreenPlatform platform(folder.path() / "marulex");
-  platform.screen = Size{2147483647, 2147483647};
+  platform.screen = Rect{0, 0, 2147483647, 2147483647};
   BoxSeen seen;
   platform.on_application = [&] { SeeNextBox(seen); };
   const std::vector<std::string> arguments = {"marulex", "/s"};

@@ -71,7 +71,10 @@ class WineSession:
     """One Xvfb display and one new Wine prefix, with the program copied into a folder whose
     name is not ASCII."""
 
-    def __init__(self):
+    def __init__(self, screen=SCREEN, monitors=()):
+        """`monitors`: the X screen's monitors, as xrandr --setmonitor takes them (name, geometry,
+        outputs); without them the screen is one monitor."""
+        self.screen = screen
         self.root = pathlib.Path(tempfile.mkdtemp(prefix="marulex-wine-"))
         self.folder = self.root / "Ünï 名前"
         self.folder.mkdir()
@@ -81,6 +84,10 @@ class WineSession:
         self.xvfb = None
         try:
             display = self._start_xvfb()
+            for monitor in monitors:
+                subprocess.run(["xrandr", "--setmonitor", *monitor], check=True,
+                               env=dict(os.environ, DISPLAY=display), timeout=PATIENCE,
+                               stdout=subprocess.DEVNULL)
             self.env = dict(
                 os.environ,
                 DISPLAY=display,
@@ -98,6 +105,12 @@ class WineSession:
             (self.root / "prefix").mkdir()
             self._prepare(["wineserver", "-p"])
             self._prepare(["wineboot", "-i"])
+            if monitors:
+                # Wine takes its monitors from XRandR's outputs, of which Xvfb has one as large as
+                # the screen; the server's monitors reach it only through Xinerama.
+                self._prepare(["wine", "reg", "add", r"HKEY_CURRENT_USER\Software\Wine\X11 Driver",
+                               "/v", "UseXRandR", "/t", "REG_SZ", "/d", "N", "/f"])
+                self._restart_server()
         except BaseException:
             self.close()
             raise
@@ -119,7 +132,7 @@ class WineSession:
             # -noreset: the server would start afresh whenever its last client leaves, which can
             # happen between two steps of a test, just as the next program connects.
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-             f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp", "-noreset"],
+             f"{self.screen[0]}x{self.screen[1]}x24", "-nolisten", "tcp", "-noreset"],
             pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as reader:
@@ -244,6 +257,27 @@ class WineSession:
                               timeout=PATIENCE).stdout
         return read_ppm(data)
 
+    def assert_shows_scene(self, test, settings, seeds):
+        """Waits until the whole screen shows marulex-render's frame after one tick for one of
+        the seeds (the start time in whole seconds, read before and after the start); fails with
+        the fewest pixels that differ when it never does."""
+        candidates = [render(self.screen, settings, seed) for seed in seeds]
+        shots = []
+
+        def shows_a_candidate():
+            shots.append(self.screenshot())
+            return shots[-1] in candidates
+
+        try:
+            wait_for(shows_a_candidate, "the screen to show the scene")
+        except AssertionError:
+            _, _, pixels = shots[-1]
+            differing = min(
+                sum(pixels[i:i + 3] != frame[2][i:i + 3] for i in range(0, len(pixels), 3))
+                for frame in candidates)
+            test.fail(f"the screen differs from every frame of seeds {list(seeds)} "
+                      f"in at least {differing} pixels")
+
     # --- the registry ----------------------------------------------------------------------
 
     def set_dpi(self, dpi):
@@ -253,6 +287,10 @@ class WineSession:
                     r"HKEY_LOCAL_MACHINE\System\CurrentControlSet\Hardware Profiles\Current"
                     r"\Software\Fonts"):
             self._reg("add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f")
+        self._restart_server()
+
+    def _restart_server(self):
+        """Starts Wine's server afresh, so that what it read at its start is read again."""
         subprocess.run(["wineserver", "-k"], env=self.env, timeout=PATIENCE,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         subprocess.run(["wineserver", "-w"], env=self.env, timeout=PATIENCE,

@@ -53,7 +53,7 @@ class FakePlatform : public Platform {
  public:
   // What the system holds.
   std::filesystem::path executable = "/opt/marulex/marulex";
-  Size screen{640, 480};
+  Rect virtual_screen{0, 0, 640, 480};
   Point cursor{10, 20};
   std::map<WindowHandle, WindowBox> windows;
   WindowHandle foreground = 0x77;
@@ -102,7 +102,7 @@ class FakePlatform : public Platform {
     if (found == windows.end()) return std::nullopt;
     return found->second;
   }
-  Size ScreenSize() override { return screen; }
+  Rect VirtualScreen() override { return virtual_screen; }
   Point CursorPos() override { return cursor; }
   void ShowCursor(bool show) override {
     cursor_counter += show ? 1 : -1;

@@ -9,6 +9,10 @@
 //   wintool child <parent>            the first child: "<hwnd> <style hex> <x> <y> <w> <h>"
 //   wintool find <title> [<class>]    a top-level window: "<hwnd>"
 //   wintool client <hwnd>             "<width> <height>" of its client area
+//   wintool rect <hwnd>               "<x> <y> <width> <height>" of the window on the screen
+//   wintool screens                   "virtual <x> <y> <width> <height>" of the virtual screen,
+//                                     then "monitor <x> <y> <width> <height>" for each monitor,
+//                                     " primary" added to the primary one's
 //   wintool controls <hwnd>           each child in z-order, one tab-separated line:
 //                                     hwnd class style x y w h checked text
 //   wintool texts <hwnd>              the texts of its children, one a line
@@ -127,6 +131,20 @@ int Font(HWND window) {
   return 0;
 }
 
+std::wstring Box(int x, int y, int width, int height) {
+  return std::to_wstring(x) + L" " + std::to_wstring(y) + L" " + std::to_wstring(width) + L" " +
+         std::to_wstring(height);
+}
+
+BOOL CALLBACK PrintMonitor(HMONITOR monitor, HDC, RECT* box, LPARAM) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  GetMonitorInfoW(monitor, &info);
+  Print(L"monitor " + Box(box->left, box->top, box->right - box->left, box->bottom - box->top) +
+        ((info.dwFlags & MONITORINFOF_PRIMARY) != 0 ? L" primary" : L""));
+  return TRUE;
+}
+
 // --- host -------------------------------------------------------------------------------------
 
 constexpr UINT kDestroyPreview = WM_APP + 1;
@@ -243,6 +261,12 @@ int wmain(int argc, wchar_t** argv) {
     Print(Number(GetForegroundWindow()));
     return 0;
   }
+  if (command == L"screens") {
+    Print(L"virtual " +
+          Box(GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+              GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)));
+    return EnumDisplayMonitors(nullptr, nullptr, PrintMonitor, 0) ? 0 : 1;
+  }
   if (argc < 3) return 2;
   if (command == L"find") {
     HWND found = FindWindowW(argc > 3 ? argv[3] : nullptr, argv[2]);
@@ -290,6 +314,12 @@ int wmain(int argc, wchar_t** argv) {
     RECT client;
     GetClientRect(window, &client);
     Print(std::to_wstring(client.right) + L" " + std::to_wstring(client.bottom));
+    return 0;
+  }
+  if (command == L"rect") {
+    RECT box;
+    GetWindowRect(window, &box);
+    Print(Box(box.left, box.top, box.right - box.left, box.bottom - box.top));
     return 0;
   }
   if (command == L"controls" || command == L"texts") {
