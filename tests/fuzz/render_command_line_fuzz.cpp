@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fuzz/split_arguments.h"
 #include "tools/animated_webp.h"
 #include "tools/render/render_options.h"
 
@@ -29,14 +30,7 @@ long long ValueOf(const std::vector<std::string>& arguments, const std::string& 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::vector<std::string> arguments(1);
-  for (std::size_t i = 0; i < size; ++i) {
-    if (data[i] == 0) {
-      arguments.emplace_back();
-    } else {
-      arguments.back() += static_cast<char>(data[i]);
-    }
-  }
+  std::vector<std::string> arguments = SplitAtZeros(data, size);
   if (size == 0) arguments.clear();
 
   const auto parsed = marulex::ParseRenderOptions(arguments);

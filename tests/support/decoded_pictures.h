@@ -22,6 +22,13 @@ inline Pixel FromBytes(const std::uint8_t* rgb, std::uint8_t alpha) {
          rgb[2];
 }
 
+// What a file of 8-bit RGB gives back for `surface`: its pixels with the top byte 0xFF.
+inline Surface Opaque(Surface surface) {
+  for (Pixel& pixel : surface.pixels)
+    pixel = Rgb(pixel);
+  return surface;
+}
+
 // The PNG's pixels as 8-bit RGB, or nullopt if libpng cannot read it.
 inline std::optional<Surface> DecodePng(const std::filesystem::path& file) {
   png_image image{};

@@ -29,12 +29,6 @@ Surface Frame(std::uint32_t base) {
   return frame;
 }
 
-Surface Opaque(Surface surface) {
-  for (Pixel& pixel : surface.pixels)
-    pixel = Rgb(pixel);
-  return surface;
-}
-
 TEST(AnimatedWebp, FramesDecodeToTheirOpaquePixelsEachForItsTimeForEver) {
   const Surface a = Frame(0x102030), b = Frame(0xA0B0C0), c = Frame(0x405060);
   const struct {
@@ -68,7 +62,7 @@ TEST(AnimatedWebp, FramesDecodeToTheirOpaquePixelsEachForItsTimeForEver) {
     for (std::size_t tick = 0; tick < test.frames.size(); ++tick) {
       const Surface* shown = decoded->At(static_cast<int>(tick) * 24);
       ASSERT_NE(shown, nullptr) << test.name << ", tick " << tick;
-      EXPECT_EQ(*shown, Opaque(test.frames[tick])) << test.name << ", tick " << tick;
+      EXPECT_EQ(*shown, testing::Opaque(test.frames[tick])) << test.name << ", tick " << tick;
     }
     std::filesystem::remove(file);
   }

@@ -44,18 +44,12 @@ Surface Sample() {
   return surface;
 }
 
-Surface Opaque(Surface surface) {
-  for (Pixel& pixel : surface.pixels)
-    pixel = Rgb(pixel);
-  return surface;
-}
-
 TEST(Ppm, WrittenPictureReadsBackAsItsOpaquePixels) {
   const std::filesystem::path file = TestFile(".ppm");
   ASSERT_TRUE(WritePpm(Sample(), file));
   const std::optional<Surface> read = ReadPpm(file);
   ASSERT_TRUE(read);
-  EXPECT_EQ(*read, Opaque(Sample()));
+  EXPECT_EQ(*read, testing::Opaque(Sample()));
   std::filesystem::remove(file);
 }
 
@@ -167,7 +161,7 @@ TEST(Png, DecodesWithLibpngToTheOpaquePixels) {
     ASSERT_TRUE(WritePng(c.surface, file)) << c.name;
     const std::optional<Surface> decoded = testing::DecodePng(file);
     ASSERT_TRUE(decoded) << c.name;
-    EXPECT_EQ(*decoded, Opaque(c.surface)) << c.name;
+    EXPECT_EQ(*decoded, testing::Opaque(c.surface)) << c.name;
     std::filesystem::remove(file);
   }
 }
