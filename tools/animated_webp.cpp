@@ -63,8 +63,8 @@ AnimatedWebp::AnimatedWebp(std::int32_t width, std::int32_t height, std::int32_t
       !WebPConfigLosslessPreset(&encoder_->config, kLosslessLevel)) {
     throw WebpError("the WebP library does not match its headers");
   }
-  options.anim_params.loop_count = 0;  // for ever
-  options.anim_params.bgcolor = 0xFF000000;
+  options.anim_params.loop_count = 0;        // for ever
+  options.anim_params.bgcolor = 0xFF000000;  // the window's black, for viewers that use it
   // Many balls change most of a frame: trying whole frames as well as the changed parts makes
   // bound balls' files an eighth smaller, for about twice the encoding time.
   options.minimize_size = 1;
@@ -87,7 +87,7 @@ void AnimatedWebp::Add(const Surface& frame) {
   picture.use_argb = 1;
   picture.width = width_;
   picture.height = height_;
-  // Pixels are 0xAARRGGBB words, as the encoder's ARGB; it only reads them.
+  // Our 0xAARRGGBB words are the encoder's ARGB as they are.
   picture.argb = encoder_->opaque.data();
   picture.argb_stride = width_;
   const int start = static_cast<int>(frames_ * frame_milliseconds_);
