@@ -16,11 +16,12 @@ marulex_need() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# Building the Linux program, the tools and the Windows program.
-MARULEX_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config zlib1g-dev qt6-base-dev
-  libgl-dev libxcb1-dev libxcb-shm0-dev mingw-w64)
-# Unit tests and benchmarks.
-MARULEX_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev valgrind libxcb-xfixes0-dev)
+# Building the Linux program, the tools (PNG and animated WebP files) and the Windows program.
+MARULEX_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config libpng-dev libwebp-dev
+  qt6-base-dev libgl-dev libxcb1-dev libxcb-shm0-dev mingw-w64)
+# Unit tests (zlib to take a PNG apart by hand) and benchmarks.
+MARULEX_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev valgrind libxcb-xfixes0-dev
+  zlib1g-dev)
 # End-to-end tests of the Linux programs (the real XScreenSaver daemon for marulex-hack, man for
 # its manual pages, xrandr for a screen of two monitors and openbox as a window manager).
 MARULEX_LINUX_E2E_PACKAGES=(xvfb xauth xdotool x11-utils x11-apps imagemagick python3 xscreensaver
