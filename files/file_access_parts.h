@@ -54,4 +54,10 @@ ReplaceResult Refused(ReplaceResult::Status status, std::filesystem::path where,
 // only where no file is, and a taken name means another try.
 std::string RandomTag(std::uint64_t process);
 
+#ifdef _WIN32
+// A Windows error code in the words that the same failure has on other systems, where there are
+// such words; the system's own otherwise.
+std::error_code ErrorFrom(unsigned long code);
+#endif
+
 }  // namespace marulex::files
