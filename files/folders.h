@@ -22,6 +22,12 @@ bool MayCreateFilesIn(const std::filesystem::path& folder);
 // Windows the roaming application-data folder. Empty when the system names none.
 std::filesystem::path UserConfigFolder();
 
+#ifndef _WIN32
+// The user's home folder: $HOME when it is an absolute path, else the user database's entry for
+// the effective user. Empty when neither names one.
+std::filesystem::path HomeFolder();
+#endif
+
 struct FolderResult {
   enum Status {
     kReady,          // the folder is there, the user's own

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "files/file_access_parts.h"
 #include "files/folders.h"
 
 namespace marulex::files {
@@ -29,6 +30,38 @@ class Descriptor {
   int fd_;
 };
 
+FolderResult Result(FolderResult::Status status, const fs::path& where, int error = 0) {
+  FolderResult result;
+  result.status = status;
+  result.where = where;
+  if (error != 0) result.error = {error, std::generic_category()};
+  return result;
+}
+
+// Makes each missing folder from the root down to `folder`, with mode 0700; an existing one,
+// or a link to one, is taken as it is, and anything else there is refused.
+FolderResult MakeWayTo(const fs::path& folder) {
+  fs::path made = folder.root_path();
+  for (const fs::path& part : folder.relative_path()) {
+    made /= part;
+    struct stat entry;
+    if (::stat(made.c_str(), &entry) == 0) {
+      if (S_ISDIR(entry.st_mode)) continue;
+      FolderResult result = Result(FolderResult::kNotAFolder, made);
+      result.kind = KindOf(entry.st_mode);
+      return result;
+    }
+    if (errno != ENOENT) return Result(FolderResult::kFailed, made, errno);
+    // Someone may make it meanwhile; whatever it then is, the next step finds out.
+    if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) {
+      return Result(FolderResult::kFailed, made, errno);
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
 EntryKind KindOf(mode_t mode) {
   if (S_ISREG(mode)) return EntryKind::kRegular;
   if (S_ISDIR(mode)) return EntryKind::kFolder;
@@ -36,14 +69,6 @@ EntryKind KindOf(mode_t mode) {
   if (S_ISFIFO(mode)) return EntryKind::kFifo;
   if (S_ISSOCK(mode)) return EntryKind::kSocket;
   return EntryKind::kOther;
-}
-
-FolderResult Result(FolderResult::Status status, const fs::path& where, int error = 0) {
-  FolderResult result;
-  result.status = status;
-  result.where = where;
-  if (error != 0) result.error = {error, std::generic_category()};
-  return result;
 }
 
 fs::path HomeFolder() {
@@ -58,25 +83,6 @@ fs::path HomeFolder() {
   }
   return {};
 }
-
-// Makes each missing folder from the root down to `folder`, with mode 0700; an existing one,
-// or a link to one, is taken as it is.
-FolderResult MakeWayTo(const fs::path& folder) {
-  fs::path made = folder.root_path();
-  for (const fs::path& part : folder.relative_path()) {
-    made /= part;
-    struct stat entry;
-    if (::stat(made.c_str(), &entry) == 0) continue;
-    if (errno != ENOENT) return Result(FolderResult::kFailed, made, errno);
-    // Someone may make it meanwhile; whatever it then is, the next step finds out.
-    if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) {
-      return Result(FolderResult::kFailed, made, errno);
-    }
-  }
-  return {};
-}
-
-}  // namespace
 
 bool MayCreateFilesIn(const fs::path& folder) {
   // As the kernel will judge the save: the effective ids, write to add and remove names, search
