@@ -1,6 +1,6 @@
 // The settings file Marulex.ini (beside the executable, or in the user's folder for settings:
-// settings_place.h says which): three logical bytes (the scene character,
-// then the ball count high byte first), kept in the Windows text convention on every platform.
+// settings_place.h says which): three logical bytes (the scene character, then the ball count
+// high byte first), kept in the Windows text convention on every platform.
 #pragma once
 
 #include <cstddef>
