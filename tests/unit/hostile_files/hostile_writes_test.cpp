@@ -624,9 +624,12 @@ TEST_F(HostileWritesTest, AFolderIsWritableAsASaveWouldFindIt) {
   const fs::path program = Fresh("mounted");
   const fs::path config = Fresh("config-of-root");
   const std::optional<int> outcome = testing::RunInChild([&] {
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) ||
-        mount(program.c_str(), program.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
-        mount(nullptr, program.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+    // The file system's type is ignored by these calls; "none" rather than none at all keeps
+    // valgrind from taking it for a string it cannot read.
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount(program.c_str(), program.c_str(), "none", MS_BIND, nullptr) != 0 ||
+        mount("none", program.c_str(), "none", MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
       return kNotHere;
     }
     if (files::MayCreateFilesIn(program) || !files::MayCreateFilesIn(config)) return kWrongResult;
