@@ -48,15 +48,6 @@ std::error_code Errno(int code) {
   return {code, std::generic_category()};
 }
 
-EntryKind KindOf(mode_t mode) {
-  if (S_ISREG(mode)) return EntryKind::kRegular;
-  if (S_ISDIR(mode)) return EntryKind::kFolder;
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return EntryKind::kDevice;
-  if (S_ISFIFO(mode)) return EntryKind::kFifo;
-  if (S_ISSOCK(mode)) return EntryKind::kSocket;
-  return EntryKind::kOther;
-}
-
 fs::path FolderOf(const fs::path& name) {
   return name.has_parent_path() ? name.parent_path() : fs::path(".");
 }

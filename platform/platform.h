@@ -14,6 +14,7 @@
 #include <string_view>
 #include <utility>
 
+#include "files/folders.h"
 #include "platform/window_handle.h"
 #include "scene/surface.h"
 
@@ -248,6 +249,8 @@ class Platform {
   }
 
   virtual std::filesystem::path ExecutablePath() = 0;
+  // The user's own folder for programs' settings, where an installed copy keeps its settings.
+  virtual std::filesystem::path UserConfigFolder() { return files::UserConfigFolder(); }
   // The current time in whole seconds.
   virtual std::uint32_t CurrentTimeSeconds() = 0;
 };

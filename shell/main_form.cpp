@@ -65,7 +65,8 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::FormCreate() {
-  const Settings settings = SaverRead(SettingsPathFor(platform_.ExecutablePath()));
+  const Settings settings =
+      SaverRead(ChooseSettingsPlace(platform_.ExecutablePath(), platform_.UserConfigFolder()).read);
   const std::uint32_t seed = platform_.CurrentTimeSeconds();
   animation_ = ForWindowOfSize(Width, Height, [&] {
     return std::make_unique<Animation>(Width, Height, settings.ModeSetting, settings.BallCount,

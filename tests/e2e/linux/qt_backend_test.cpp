@@ -374,12 +374,16 @@ TEST(RegistryStandIn, ReadsTheKeyUnderHkeyUsers) {
 }
 
 // The real platform and entry on the offscreen platform, with the program "living" in a folder
-// of the test's choosing.
+// of the test's choosing, and the user's folder for settings too (none unless given, so that no
+// test reaches the real one).
 class OffscreenPlatform final : public QtPlatform {
  public:
-  explicit OffscreenPlatform(fs::path executable)
-      : QtPlatform("marulex"), executable_(std::move(executable)) {}
+  explicit OffscreenPlatform(fs::path executable, fs::path user_config = {})
+      : QtPlatform("marulex"),
+        executable_(std::move(executable)),
+        user_config_(std::move(user_config)) {}
   fs::path ExecutablePath() override { return executable_; }
+  fs::path UserConfigFolder() override { return user_config_; }
   std::unique_ptr<SetupDialogWindow> CreateSetupDialog(const DialogLayout& layout,
                                                        SetupDialogEvents& events) override {
     auto window = QtPlatform::CreateSetupDialog(layout, events);
@@ -399,6 +403,7 @@ class OffscreenPlatform final : public QtPlatform {
 
  private:
   fs::path executable_;
+  fs::path user_config_;
 };
 
 struct BoxSeen {
@@ -448,10 +453,14 @@ TEST(SetupDialogMessages, SayWhatIsWrongAndKeepTheDialog) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   const TempFolder folder;
   const fs::path missing_folder = folder.path() / "gone";
+  // An installed copy's user folder for settings where a file stands.
+  const fs::path not_a_folder = folder.path() / "config";
+  std::ofstream(not_a_folder) << "kept";
   struct Case {
     fs::path executable;
     const char* typed;
     BoxSeen box;
+    fs::path user_config = {};
   };
   const Case cases[] = {
       {folder.path() / "marulex", "12a", {kNotIntegerMessage, "Marulex", QMessageBox::NoIcon, 1}},
@@ -461,9 +470,16 @@ TEST(SetupDialogMessages, SayWhatIsWrongAndKeepTheDialog) {
        {"The settings could not be saved to " + (missing_folder / "Marulex.ini").string() +
             ": No such file or directory.",
         "Marulex", QMessageBox::Critical, 1}},
+      {missing_folder / "marulex",
+       "180",
+       {"The settings could not be saved to " +
+            (not_a_folder / "marulex" / "Marulex.ini").string() + ": " + not_a_folder.string() +
+            " is a file, not a folder.",
+        "Marulex", QMessageBox::Critical, 1},
+       not_a_folder},
   };
   for (const Case& c : cases) {
-    OffscreenPlatform platform(c.executable);
+    OffscreenPlatform platform(c.executable, c.user_config);
     BoxSeen seen;
     platform.user = [&] {
       seen = OkWithCount(c.typed);

@@ -31,10 +31,11 @@ def tearDownModule():
 class Dialog:
     """The dialog's window and its controls, as wintool sees them, in z-order."""
 
-    def __init__(self, window):
+    def __init__(self, window, wine=None):
+        """`wine`: the session the dialog runs in; this module's unless given."""
         self.window = window
         self.controls = []
-        for line in session.tool("controls", window):
+        for line in (wine or session).tool("controls", window):
             handle, kind, _, x, y, width, height, checked, text = line.split("\t")
             self.controls.append({"handle": int(handle), "class": kind,
                                   "place": (int(x), int(y), int(width), int(height)),

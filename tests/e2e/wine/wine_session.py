@@ -71,9 +71,11 @@ class WineSession:
     """One Xvfb display and one new Wine prefix, with the program copied into a folder whose
     name is not ASCII."""
 
-    def __init__(self, screen=SCREEN, monitors=()):
+    def __init__(self, screen=SCREEN, monitors=(), user=None):
         """`monitors`: the X screen's monitors, as xrandr --setmonitor takes them (name, geometry,
-        outputs); without them the screen is one monitor."""
+        outputs); without them the screen is one monitor. `user`: the uid of an ordinary user to
+        run Wine as, with a home and a prefix of its own; the program's folder stays the test's
+        (root's), which that user may not write."""
         self.screen = screen
         self.root = pathlib.Path(tempfile.mkdtemp(prefix="marulex-wine-"))
         self.folder = self.root / "Ünï 名前"
@@ -82,6 +84,14 @@ class WineSession:
         shutil.copy(SCR, self.scr)
         self.started = 0
         self.xvfb = None
+        # What every Wine command is run under.
+        self.as_user = []
+        if user is not None:
+            self.root.chmod(0o755)
+            for own in ("home", "prefix"):
+                (self.root / own).mkdir()
+                os.chown(self.root / own, user, user)
+            self.as_user = ["setpriv", f"--reuid={user}", f"--regid={user}", "--clear-groups"]
         try:
             display = self._start_xvfb()
             for monitor in monitors:
@@ -98,11 +108,13 @@ class WineSession:
                 LANG="C.UTF-8",
                 LC_ALL="C.UTF-8",
             )
+            if user is not None:
+                self.env["HOME"] = str(self.root / "home")
             self.env.pop("MARULEX_TEST_LOG", None)
             self.env.pop("MARULEX_TEST_ANSWERS", None)
             # A server that stays until the session ends: one that lingers only seconds after the
             # last process can be on its way out just as the next step starts a program.
-            (self.root / "prefix").mkdir()
+            (self.root / "prefix").mkdir(exist_ok=True)
             self._prepare(["wineserver", "-p"])
             self._prepare(["wineboot", "-i"])
             if monitors:
@@ -120,8 +132,8 @@ class WineSession:
         not a pipe: the server stays in the background and would hold a pipe open."""
         log = self.root / "prepare.txt"
         with open(log, "ab") as output:
-            status = subprocess.run(command, env=self.env, stdout=output, stderr=output,
-                                    timeout=300).returncode
+            status = subprocess.run(self.as_user + command, env=self.env, stdout=output,
+                                    stderr=output, timeout=300).returncode
         if status != 0:
             raise RuntimeError(f"{command} failed with {status}: "
                                f"{log.read_text(errors='replace')}")
@@ -143,10 +155,10 @@ class WineSession:
 
     def close(self):
         if hasattr(self, "env"):
-            subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL)
-            subprocess.run(["wineserver", "-w"], env=self.env, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL, timeout=60)
+            subprocess.run(self.as_user + ["wineserver", "-k"], env=self.env,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            subprocess.run(self.as_user + ["wineserver", "-w"], env=self.env,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
         if self.xvfb:
             self.xvfb.terminate()
             self.xvfb.wait(timeout=30)
@@ -175,7 +187,7 @@ class WineSession:
         self.started += 1
         log = self.root / f"stderr-{self.started}.txt"
         with open(log, "wb") as errors:
-            process = subprocess.Popen(["wine", str(self.scr), *arguments],
+            process = subprocess.Popen(self.as_user + ["wine", str(self.scr), *arguments],
                                        env=dict(self.env, **(env or {})),
                                        stdout=subprocess.DEVNULL, stderr=errors)
         process.log = log
@@ -201,9 +213,9 @@ class WineSession:
         also starts Wine's services, which keep its descriptors open for as long as they run."""
         with tempfile.TemporaryFile(dir=self.root) as output, \
                 tempfile.TemporaryFile(dir=self.root) as errors:
-            status = subprocess.run(["wine", str(HELPERS / "wintool.exe"), *map(str, arguments)],
-                                    env=self.env, stdout=output, stderr=errors,
-                                    timeout=PATIENCE).returncode
+            command = ["wine", str(HELPERS / "wintool.exe"), *map(str, arguments)]
+            status = subprocess.run(self.as_user + command, env=self.env, stdout=output,
+                                    stderr=errors, timeout=PATIENCE).returncode
             output.seek(0)
             errors.seek(0)
             said, complaint = output.read(), errors.read()

@@ -1,11 +1,14 @@
-// What a hostile folder, or another user, can put where the setup dialog saves the settings: the
-// write changes nothing but the settings file, and only when that is a regular file the user may
-// write. Each case checks what lies on the disk afterwards: type, rights, owner, bytes.
+// What a hostile folder, or another user, can put where the setup dialog saves the settings,
+// beside the program or in the user's own folder: the write changes nothing but the settings file,
+// and only when that is a regular file the user may write, in a folder of the user's own. Each
+// case checks what lies on the disk afterwards: type, rights, owner, bytes.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -18,12 +21,15 @@
 #include <functional>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <system_error>
 
+#include "files/folders.h"
 #include "settings/settings_file.h"
+#include "settings/settings_place.h"
 #include "tests/support/temp_folder.h"
 #include "tests/unit/hostile_files/child_process.h"
 
@@ -33,6 +39,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::kAsExpected;
 using testing::kCannotDropRoot;
+using testing::kNotHere;
 using testing::kOtherGroup;
 using testing::kOtherUser;
 using testing::kWrongResult;
@@ -85,6 +92,23 @@ std::set<std::string> Names(const fs::path& folder) {
 
 std::string PermissionDenied() {
   return std::make_error_code(std::errc::permission_denied).message();
+}
+
+// `text` with each %X replaced by what `values` gives for X.
+std::string Filled(std::string text, const std::map<char, fs::path>& values) {
+  for (const auto& [key, value] : values) {
+    const std::string mark = std::string("%") + key;
+    for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark)) {
+      text.replace(at, mark.size(), value.string());
+    }
+  }
+  return text;
+}
+
+// The place of an installed copy's settings, in the user's folder `config`.
+SettingsPlace UsersPlace(const fs::path& config) {
+  const fs::path file = config / kUserSettingsFolderName / kSettingsFileName;
+  return {file, file, true};
 }
 
 class HostileWritesTest : public ::testing::Test {
@@ -371,6 +395,252 @@ TEST_F(HostileWritesTest, LinksPlantedDuringSavesNeverRedirectTheWrite) {
         << "a temporary file of the saves remains: " << entry.path();
   }
   std::cout << written << " of " << kSaves << " saves went through\n";
+}
+
+// In the user's folder, whatever is not a folder where "marulex" should be, or not a regular file
+// where the settings file should be, is refused with a reason that names it, and stays exactly as
+// it was; nothing is made anywhere, not even where a link leads.
+TEST_F(HostileWritesTest, OnlyAFolderOfTheUsersOwnTakesTheUsersFile) {
+  struct Case {
+    const char* what;
+    // Makes the case: `own` is where the folder of the program's own goes, `other` a name beside
+    // the user's folder, in elsewhere/.
+    std::function<bool(const fs::path& own, const fs::path& other)> make;
+    std::string reason;  // %M stands for `own`, %F for the settings file, %O for `other`
+  };
+  const auto file_in = [](const fs::path& own, const std::function<bool(const fs::path&)>& make) {
+    return fs::create_directory(own) && make(own / kSettingsFileName);
+  };
+  const Case cases[] = {
+      {"a link to a FIFO",
+       [](const fs::path& own, const fs::path& other) {
+         return mkfifo(other.c_str(), 0644) == 0 && symlink(other.c_str(), own.c_str()) == 0;
+       },
+       "%M is a link to a named pipe (FIFO), not a folder"},
+      {"a link to a character device",
+       [](const fs::path& own, const fs::path& other) {
+         return mknod(other.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 &&
+                symlink(other.c_str(), own.c_str()) == 0;
+       },
+       "%M is a link to a device, not a folder"},
+      {"a link to a file",
+       [](const fs::path& own, const fs::path& other) {
+         WriteBytes(other, "kept");
+         return symlink(other.c_str(), own.c_str()) == 0;
+       },
+       "%M is a link to a file, not a folder"},
+      {"a link that leads nowhere",
+       [](const fs::path& own, const fs::path& other) {
+         return symlink(other.c_str(), own.c_str()) == 0;
+       },
+       "%M is a link that leads nowhere"},
+      {"a FIFO",
+       [](const fs::path& own, const fs::path&) { return mkfifo(own.c_str(), 0644) == 0; },
+       "%M is a named pipe (FIFO), not a folder"},
+      {"a file",
+       [](const fs::path& own, const fs::path&) {
+         WriteBytes(own, "kept");
+         return true;
+       },
+       "%M is a file, not a folder"},
+      // In a folder of the user's own, the settings file's own name gets what it gets beside
+      // the program.
+      {"the file a link to a device",
+       [&](const fs::path& own, const fs::path& other) {
+         return mknod(other.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 &&
+                file_in(own, [&](const fs::path& file) {
+                  return symlink(other.c_str(), file.c_str()) == 0;
+                });
+       },
+       "it is a link to %O, which is a device, not a file"},
+      {"the file a FIFO",
+       [&](const fs::path& own, const fs::path&) {
+         return file_in(own, [](const fs::path& file) { return mkfifo(file.c_str(), 0644) == 0; });
+       },
+       "it is a named pipe (FIFO), not a file"},
+      {"the file a folder",
+       [&](const fs::path& own, const fs::path&) {
+         return file_in(own, [](const fs::path& file) { return fs::create_directory(file); });
+       },
+       "it is a folder, not a file"},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path config = Fresh("user" + std::to_string(number++));
+    const SettingsPlace place = UsersPlace(config);
+    const fs::path own = place.write.parent_path();
+    const fs::path other = config / "elsewhere" / "target";
+    if (!c.make(own, other)) {
+      if (geteuid() != 0 && std::string(c.what).find("device") != std::string::npos) {
+        std::cout << "skipped " << c.what << ": only root may make a device node\n";
+        continue;
+      }
+      ADD_FAILURE() << "cannot make the case: " << std::strerror(errno);
+      continue;
+    }
+    const EntryState own_before = StateOf(own);
+    const EntryState file_before = StateOf(place.write);
+    const EntryState other_before = StateOf(other);
+
+    const WriteOutcome outcome = WriteSettingsFile(place, 1, 46);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.reason, Filled(c.reason, {{'M', own}, {'F', place.write}, {'O', other}}));
+
+    EXPECT_EQ(StateOf(own), own_before);
+    EXPECT_EQ(StateOf(place.write), file_before);
+    EXPECT_EQ(StateOf(other), other_before);
+    EXPECT_EQ(Names(config), (std::set<std::string>{kUserSettingsFolderName, "elsewhere"}));
+    EXPECT_EQ(Names(config / "elsewhere").size(), other_before.exists ? 1u : 0u);
+  }
+}
+
+// The folders missing on the way to the user's file are made for the user alone, whatever the
+// file-creation mask; the file itself gets the rights the mask allows, as beside the program.
+TEST_F(HostileWritesTest, MissingFoldersOfTheUsersAreMadeForTheUserAlone) {
+  const fs::path config = Fresh("made") / "deep" / "config";
+  const SettingsPlace place = UsersPlace(config);
+  const mode_t old_mask = umask(0);
+  const WriteOutcome outcome = WriteSettingsFile(place, 1, 46);
+  umask(old_mask);
+  ASSERT_TRUE(outcome.ok) << outcome.reason;
+  EXPECT_EQ(StateOf(place.write).content, std::string("1\x00\x2e", 3));
+  EXPECT_EQ(StateOf(place.write).mode & 0777, 0666u);
+  for (const fs::path& folder : {config.parent_path(), config, place.write.parent_path()}) {
+    SCOPED_TRACE(folder);
+    const EntryState made = StateOf(folder);
+    EXPECT_TRUE(S_ISDIR(made.mode));
+    EXPECT_EQ(made.mode & 07777, 0700u);
+    EXPECT_EQ(made.owner, geteuid());
+  }
+  // A link of the user's own where the folder goes is theirs to make: followed, and the file
+  // goes where it leads.
+  const fs::path linked = Fresh("own-link");
+  const fs::path target = linked / "elsewhere" / "kept-here";
+  fs::create_directory(target);
+  ASSERT_EQ(symlink(target.c_str(), (linked / kUserSettingsFolderName).c_str()), 0);
+  ASSERT_TRUE(WriteSettingsFile(UsersPlace(linked), 2, 46).ok);
+  EXPECT_EQ(StateOf(target / kSettingsFileName).content, std::string("2\x00\x2e", 3));
+  EXPECT_TRUE(S_ISLNK(StateOf(linked / kUserSettingsFolderName).mode));
+}
+
+// Another user's doing in the user's folder, seen as root saves and as an ordinary user saves.
+TEST_F(HostileWritesTest, AnotherUsersFolderOrLinkIsNotTheUsersFolder) {
+  if (geteuid() != 0) GTEST_SKIP() << "two users are needed: run as root";
+
+  // root's folder where the ordinary user's "marulex" goes, open to all: the user could write
+  // in it, but it is not theirs, and what lies in it may be root's doing.
+  {
+    const fs::path config = Fresh("roots-folder");
+    ASSERT_EQ(chown(config.c_str(), kOtherUser, kOtherGroup), 0);
+    const SettingsPlace place = UsersPlace(config);
+    fs::create_directory(place.write.parent_path());
+    fs::permissions(place.write.parent_path(), fs::perms::all);
+    const std::optional<int> outcome = RunAsOtherUser([&] {
+      const WriteOutcome written = WriteSettingsFile(place, 1, 46);
+      return !written.ok && written.reason == "the folder " + place.write.parent_path().string() +
+                                                  " belongs to another user"
+                 ? kAsExpected
+                 : kWrongResult;
+    });
+    EXPECT_EQ(outcome, kAsExpected) << "root's folder was taken as the user's";
+    EXPECT_EQ(Names(place.write.parent_path()), std::set<std::string>{});
+  }
+
+  // In the user's own folder, a settings file of root's is not theirs to replace.
+  {
+    const fs::path config = Fresh("roots-file-in-users-folder");
+    const SettingsPlace place = UsersPlace(config);
+    fs::create_directory(place.write.parent_path());
+    WriteBytes(place.write, "3\x01\x2c");
+    ASSERT_EQ(chown(config.c_str(), kOtherUser, kOtherGroup), 0);
+    ASSERT_EQ(chown(place.write.parent_path().c_str(), kOtherUser, kOtherGroup), 0);
+    const EntryState before = StateOf(place.write);
+    const std::optional<int> outcome = RunAsOtherUser([&] {
+      const WriteOutcome written = WriteSettingsFile(place, 1, 46);
+      return !written.ok && written.reason == PermissionDenied() ? kAsExpected : kWrongResult;
+    });
+    EXPECT_EQ(outcome, kAsExpected) << "root's file was not refused with \"Permission denied\"";
+    EXPECT_EQ(StateOf(place.write), before);
+    EXPECT_EQ(Names(place.write.parent_path()), std::set<std::string>{kSettingsFileName});
+  }
+
+  // A user folder shared with others, as a temporary folder is (XDG_CONFIG_HOME=/tmp): what
+  // another user put where root's "marulex" goes, a link or a folder, is not followed or used.
+  for (const bool link : {true, false}) {
+    SCOPED_TRACE(link ? "a link" : "a folder");
+    const fs::path config = Fresh(link ? "shared-link" : "shared-folder");
+    fs::permissions(config, fs::perms::all | fs::perms::sticky_bit);
+    const SettingsPlace place = UsersPlace(config);
+    const fs::path own = place.write.parent_path();
+    const fs::path victim = config / "elsewhere";
+    const std::optional<int> planted = RunAsOtherUser([&] {
+      const bool made = link ? symlink(victim.c_str(), own.c_str()) == 0
+                             : mkdir(own.c_str(), 0777) == 0 && chmod(own.c_str(), 0777) == 0;
+      return made ? kAsExpected : kWrongResult;
+    });
+    ASSERT_EQ(planted, kAsExpected);
+    const EntryState own_before = StateOf(own);
+    const WriteOutcome outcome = WriteSettingsFile(place, 1, 46);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.reason, link ? own.string() + " is a link that belongs to another user"
+                                   : "the folder " + own.string() + " belongs to another user");
+    EXPECT_EQ(StateOf(own), own_before);
+    EXPECT_EQ(Names(victim), std::set<std::string>{});
+    if (!link) {
+      EXPECT_EQ(Names(own), std::set<std::string>{});
+    }
+  }
+}
+
+// Whether the user may save in a folder is what the system says a save would meet: its rights
+// for the user who saves, and a mount made read-only, which holds even for root.
+TEST_F(HostileWritesTest, AFolderIsWritableAsASaveWouldFindIt) {
+  const fs::path folder = Fresh("writable");
+  EXPECT_TRUE(files::MayCreateFilesIn(folder));
+  EXPECT_FALSE(files::MayCreateFilesIn(folder / "missing"));
+  WriteBytes(folder / "a-file", "");
+  EXPECT_FALSE(files::MayCreateFilesIn(folder / "a-file"));
+
+  // Rights, for an ordinary user: root's own folder, a read-only one and one open to all.
+  if (geteuid() == 0) {
+    const fs::path open = Fresh("open-to-all");
+    fs::permissions(open, fs::perms::all);
+    const fs::path closed = Fresh("read-only");
+    fs::permissions(closed, fs::perms::owner_read | fs::perms::owner_exec);
+    ASSERT_EQ(chown(closed.c_str(), kOtherUser, kOtherGroup), 0);
+    const std::optional<int> outcome = RunAsOtherUser([&] {
+      return !files::MayCreateFilesIn(folder) && !files::MayCreateFilesIn(closed) &&
+                     files::MayCreateFilesIn(open)
+                 ? kAsExpected
+                 : kWrongResult;
+    });
+    EXPECT_EQ(outcome, kAsExpected);
+  }
+
+  // A read-only bind mount of the program's folder in a private mount namespace: root may not
+  // save there either, so an installed copy's settings go to the user's folder, and nothing
+  // appears beside the program.
+  const fs::path program = Fresh("mounted");
+  const fs::path config = Fresh("config-of-root");
+  const std::optional<int> outcome = testing::RunInChild([&] {
+    // The file system's type is ignored by these calls; "none" rather than none at all keeps
+    // valgrind from taking it for a string it cannot read.
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount(program.c_str(), program.c_str(), "none", MS_BIND, nullptr) != 0 ||
+        mount("none", program.c_str(), "none", MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+      return kNotHere;
+    }
+    if (files::MayCreateFilesIn(program) || !files::MayCreateFilesIn(config)) return kWrongResult;
+    const SettingsPlace place = ChooseSettingsPlace(program / "marulex", config);
+    if (place != UsersPlace(config)) return kWrongResult;
+    return WriteSettingsFile(place, 1, 46).ok ? kAsExpected : kWrongResult;
+  });
+  if (outcome == kNotHere) GTEST_SKIP() << "no private mount namespace to be had here";
+  EXPECT_EQ(outcome, kAsExpected);
+  EXPECT_EQ(StateOf(UsersPlace(config).write).content, std::string("1\x00\x2e", 3));
+  EXPECT_EQ(Names(program), std::set<std::string>{"elsewhere"});
 }
 
 }  // namespace

@@ -459,6 +459,27 @@ TEST_F(ShellTest, TheSaverPlaysTheSceneOfTheSettingsFileSeededWithTheTime) {
   EXPECT_EQ(Run({"/S"}), 0);
 }
 
+// An installed copy, whose folder the user may not save in (here one that is not there), plays
+// what the user's own settings file holds.
+TEST_F(ShellTest, AnInstalledSaverPlaysTheUsersSettings) {
+  const testing::TempFolder temp("marulex-shell");
+  const std::filesystem::path own = temp.path() / "config" / "marulex";
+  std::filesystem::create_directories(own);
+  {
+    std::ofstream file(own / "Marulex.ini", std::ios::binary);
+    file << "4" << '\0' << '\x05';
+  }
+  platform.executable = temp.path() / "not-here" / "marulex";
+  platform.user_config = temp.path() / "config";
+  platform.while_running = [&](FakePlatform&) {
+    const Animation* animation = static_cast<TMainForm&>(Events()).animation();
+    ASSERT_NE(animation, nullptr);
+    EXPECT_EQ(animation->State().SceneKind, kTurnBalls);
+    Events().MouseDown();
+  };
+  EXPECT_EQ(Run({"/s"}), 0);
+}
+
 // Under a sanitizer or valgrind a failed allocation ends the program instead of throwing.
 bool AllocationFailureThrows() {
 #if defined(__SANITIZE_ADDRESS__)
