@@ -1,9 +1,12 @@
+#include <acl/libacl.h>
 #include <fcntl.h>
+#include <sys/acl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <variant>
 
@@ -134,6 +137,60 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
   return true;
 }
 
+struct AclFree {
+  void operator()(acl_t acl) const { acl_free(acl); }
+};
+using Acl = std::unique_ptr<std::remove_pointer_t<acl_t>, AclFree>;
+
+// The access ACL of the file `name` in `folder`, read from the very file that `old` describes
+// (an ACL of a file without one is its mode); null when it cannot be read, with errno ENOTSUP
+// where the file system keeps no ACLs.
+Acl ReadAccessAcl(int folder, const std::string& name, const struct stat& old) {
+  // O_PATH: the file is not opened for reading, which could wait on another process's lease.
+  const Descriptor file(::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  struct stat seen;
+  if (file.get() < 0 || ::fstat(file.get(), &seen) != 0 || seen.st_dev != old.st_dev ||
+      seen.st_ino != old.st_ino) {
+    errno = ENOENT;
+    return nullptr;
+  }
+  const std::string through = "/proc/self/fd/" + std::to_string(file.get());
+  return Acl(acl_get_file(through.c_str(), ACL_TYPE_ACCESS));
+}
+
+// The rights that the ACL's own entry for the owning group gives, as mode bits 0 to 7.
+mode_t OwningGroupRights(acl_t acl) {
+  acl_entry_t entry;
+  for (int which = ACL_FIRST_ENTRY; acl_get_entry(acl, which, &entry) == 1;
+       which = ACL_NEXT_ENTRY) {
+    acl_tag_t tag;
+    acl_permset_t rights;
+    if (acl_get_tag_type(entry, &tag) != 0 || tag != ACL_GROUP_OBJ ||
+        acl_get_permset(entry, &rights) != 0) {
+      continue;
+    }
+    return (acl_get_perm(rights, ACL_READ) == 1 ? 4 : 0) |
+           (acl_get_perm(rights, ACL_WRITE) == 1 ? 2 : 0) |
+           (acl_get_perm(rights, ACL_EXECUTE) == 1 ? 1 : 0);
+  }
+  return 0;
+}
+
+// Gives the temporary file `fd` the access rights of the file `name` in `folder` (described by
+// `old`) exactly, its ACL included; 0 or the error. Setting the ACL also drops whatever the
+// folder's default ACL gave the temporary file. Where the ACL cannot be copied: the old mode,
+// with the owning group's own rights in the group bits, which with an ACL show its mask (what
+// the named users and groups may at most do), never wider.
+int KeepAccessRights(int fd, int folder, const std::string& name, const struct stat& old) {
+  const mode_t mode = old.st_mode & 0777;
+  const Acl acl = ReadAccessAcl(folder, name, old);
+  // No ACLs on this file system: the mode says it all.
+  if (!acl && errno == ENOTSUP) return ::fchmod(fd, mode) == 0 ? 0 : errno;
+  if (acl && acl_set_fd(fd, acl.get()) == 0) return 0;
+  const mode_t group = acl ? OwningGroupRights(acl.get()) << 3 : 0;
+  return ::fchmod(fd, (mode & ~mode_t{070}) | group) == 0 ? 0 : errno;
+}
+
 // The new content under a temporary name in `folder`, complete and on the disk, renamed over
 // `name`. `old` is the file it replaces, if any, for its access rights and owner.
 ReplaceResult WriteAndRename(int folder, const std::string& name, const struct stat* old,
@@ -164,7 +221,7 @@ ReplaceResult WriteAndRename(int folder, const std::string& name, const struct s
               ::fchown(temp.get(), static_cast<uid_t>(-1), old->st_gid);
         }
       }
-      if (::fchmod(temp.get(), old->st_mode & 0777) != 0) error = errno;
+      error = KeepAccessRights(temp.get(), folder, name, *old);
     } else if (::fchmod(temp.get(), 0666 & ~CreationMask()) != 0) {
       error = errno;
     }

@@ -3,8 +3,10 @@
 // write. Each case checks what lies on the disk afterwards: type, rights, owner, bytes.
 #include <gtest/gtest.h>
 
+#include <acl/libacl.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/acl.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -81,6 +83,28 @@ std::set<std::string> Names(const fs::path& folder) {
   for (const auto& entry : fs::directory_iterator(folder))
     names.insert(entry.path().filename().string());
   return names;
+}
+
+// An ACL of `path` as text, with numeric ids; "" when it cannot be read.
+std::string AclText(const fs::path& path, acl_type_t type) {
+  const acl_t acl = acl_get_file(path.c_str(), type);
+  if (acl == nullptr) return "";
+  char* text = acl_to_any_text(acl, nullptr, ',', TEXT_NUMERIC_IDS);
+  std::string result = text != nullptr ? text : "";
+  acl_free(text);
+  acl_free(acl);
+  return result;
+}
+
+// False, with errno, when the ACL is refused.
+bool SetAcl(const fs::path& path, acl_type_t type, const char* text) {
+  const acl_t acl = acl_from_text(text);
+  if (acl == nullptr) return false;
+  const bool set = acl_set_file(path.c_str(), type, acl) == 0;
+  const int error = errno;
+  acl_free(acl);
+  errno = error;
+  return set;
 }
 
 std::string PermissionDenied() {
@@ -285,6 +309,52 @@ TEST_F(HostileWritesTest, RightsAreKeptOrFollowTheCreationMask) {
   EXPECT_EQ(StateOf(name).mode & 0777, 0666u);
   umask(old_mask);
   EXPECT_EQ(StateOf(name).content, std::string("3\x00\xb4", 3));
+}
+
+// A file that replaces another keeps its access ACL exactly: a named user's or group's entry
+// stays, the mask that the group bits show never becomes the owning group's own right, and a
+// default ACL of the folder does not reach the new file.
+TEST_F(HostileWritesTest, AFilesAccessAclIsKeptExactly) {
+  struct Case {
+    const char* what;
+    mode_t mode;
+    const char* file_acl;        // nullptr: none beyond the mode
+    const char* folder_default;  // nullptr: none
+  };
+  const Case cases[] = {
+      {"another user may write", 0644, "u::rw-,u:65534:rw-,g::r--,m::rw-,o::r--", nullptr},
+      {"a group's entry beyond the mask", 0640, "u::rw-,g::r--,g:65534:rwx,m::r--,o::---", nullptr},
+      {"no ACL, in a folder whose default ACL names a user", 0640, nullptr,
+       "u::rwx,u:65534:rw-,g::r-x,m::rwx,o::r-x"},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = Fresh("acl" + std::to_string(number++));
+    const fs::path name = folder / kSettingsFileName;
+    WriteBytes(name, "3\x01\x2c");
+    ASSERT_EQ(chmod(name.c_str(), c.mode), 0);
+    if (c.file_acl != nullptr && !SetAcl(name, ACL_TYPE_ACCESS, c.file_acl)) {
+      if (errno == ENOTSUP) GTEST_SKIP() << "the file system of " << folder << " keeps no ACLs";
+      FAIL() << "cannot set the ACL: " << std::strerror(errno);
+    }
+    if (c.folder_default != nullptr) {
+      ASSERT_TRUE(SetAcl(folder, ACL_TYPE_DEFAULT, c.folder_default)) << std::strerror(errno);
+    }
+    const mode_t mode_before = StateOf(name).mode;
+    const std::string acl_before = AclText(name, ACL_TYPE_ACCESS);
+    ASSERT_FALSE(acl_before.empty());
+
+    const WriteOutcome outcome = WriteSettingsFile(name, 4, 180);
+    ASSERT_TRUE(outcome.ok) << outcome.reason;
+    const EntryState after = StateOf(name);
+    EXPECT_EQ(after.content, std::string("4\x00\xb4", 3));
+    EXPECT_EQ(after.mode, mode_before);
+    EXPECT_EQ(AclText(name, ACL_TYPE_ACCESS), acl_before);
+    std::cout << c.what << ": mode " << std::oct << (mode_before & 07777) << " -> "
+              << (after.mode & 07777) << std::dec << ", ACL " << acl_before << " -> "
+              << AclText(name, ACL_TYPE_ACCESS) << "\n";
+  }
 }
 
 // Another user who may write the folder watches it and, the moment a temporary file appears,
