@@ -7,11 +7,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/acl.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -20,10 +22,12 @@
 #include <functional>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "settings/settings_file.h"
 #include "tests/support/temp_folder.h"
@@ -355,6 +359,135 @@ TEST_F(HostileWritesTest, AFilesAccessAclIsKeptExactly) {
               << (after.mode & 07777) << std::dec << ", ACL " << acl_before << " -> "
               << AclText(name, ACL_TYPE_ACCESS) << "\n";
   }
+}
+
+// What a save killed between making its temporary file and renaming it leaves goes at the next
+// save: a temporary file of the settings file's own naming that the user owns and that no save
+// still works on. Nothing else beside the settings file is ever removed.
+TEST_F(HostileWritesTest, TheNextSaveRemovesStaleTemporariesOfItsOwnAndNothingElse) {
+  const fs::path folder = Fresh("stale");
+  const fs::path name = folder / kSettingsFileName;
+  const std::string own = std::string(kSettingsFileName) + ".0123456789abcdef.tmp";
+  ASSERT_TRUE(WriteSettingsFile(name, 1, 180).ok);
+  struct Entry {
+    std::string name;
+    std::function<bool(const fs::path&)> make;
+    bool removed;
+  };
+  const auto file = [](const fs::path& path) { return (WriteBytes(path, "1\x00\xb4"), true); };
+  const auto file_of_other_user = [](const fs::path& path) {
+    WriteBytes(path, "1\x00\xb4");
+    return chown(path.c_str(), kOtherUser, kOtherGroup) == 0;
+  };
+  const fs::path kept_target = folder / "elsewhere" / "target";
+  WriteBytes(kept_target, "kept");
+  const std::string hex = "0123456789abcde";
+  std::vector<Entry> entries = {
+      {own, file, true},
+      {std::string(kSettingsFileName) + ".fedcba9876543210.tmp", file, true},
+      // Another name, or not quite this naming.
+      {"Other.ini.0123456789abcdef.tmp", file, false},
+      {std::string(kSettingsFileName) + "." + hex + ".tmp", file, false},
+      {std::string(kSettingsFileName) + "." + hex + "fa.tmp", file, false},
+      {std::string(kSettingsFileName) + ".0123456789ABCDEF.tmp", file, false},
+      {std::string(kSettingsFileName) + ".0123456789abcdeg.tmp", file, false},
+      {std::string(kSettingsFileName) + ".0123456789abcdef.tmp.old", file, false},
+      {std::string(kSettingsFileName) + ".0123456789abcdef", file, false},
+      // This naming, but not a stale file of this user's alone.
+      {std::string(kSettingsFileName) + ".1111111111111111.tmp",
+       [&](const fs::path& path) { return symlink(kept_target.c_str(), path.c_str()) == 0; },
+       false},
+      {std::string(kSettingsFileName) + ".2222222222222222.tmp",
+       [](const fs::path& path) { return fs::create_directory(path); }, false},
+      {std::string(kSettingsFileName) + ".3333333333333333.tmp",
+       [](const fs::path& path) { return mkfifo(path.c_str(), 0600) == 0; }, false},
+      {std::string(kSettingsFileName) + ".4444444444444444.tmp",
+       [&](const fs::path& path) { return link(kept_target.c_str(), path.c_str()) == 0; }, false},
+  };
+  if (geteuid() == 0) {
+    entries.push_back(
+        {std::string(kSettingsFileName) + ".5555555555555555.tmp", file_of_other_user, false});
+  } else {
+    std::cout << "not run as root: no file of another user\n";
+  }
+  // One that a save still works on: its writer holds it locked.
+  const std::string in_use = std::string(kSettingsFileName) + ".6666666666666666.tmp";
+  entries.push_back({in_use, file, false});
+  for (const Entry& entry : entries) {
+    ASSERT_TRUE(entry.make(folder / entry.name)) << entry.name << ": " << std::strerror(errno);
+  }
+  const int held = open((folder / in_use).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  std::map<std::string, EntryState> before;
+  for (const Entry& entry : entries)
+    before[entry.name] = StateOf(folder / entry.name);
+  const EntryState target_before = StateOf(kept_target);
+
+  ASSERT_TRUE(WriteSettingsFile(name, 2, 180).ok);
+  close(held);
+
+  for (const Entry& entry : entries) {
+    SCOPED_TRACE(entry.name);
+    if (entry.removed) {
+      EXPECT_FALSE(StateOf(folder / entry.name).exists);
+    } else {
+      EXPECT_EQ(StateOf(folder / entry.name), before[entry.name]);
+    }
+  }
+  EXPECT_EQ(StateOf(kept_target), target_before);
+  EXPECT_EQ(StateOf(name).content, std::string("2\x00\xb4", 3));
+}
+
+// Saves killed at the moment their temporary file appears: the next save leaves no temporary
+// file behind.
+TEST_F(HostileWritesTest, NoTemporaryOfKilledSavesOutlivesTheNextSave) {
+  const fs::path folder = Fresh("killed");
+  const fs::path name = folder / kSettingsFileName;
+  const auto temporaries = [&] {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(folder))
+      count += entry.path().extension() == ".tmp" ? 1 : 0;
+    return count;
+  };
+  const int watch = inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_CREATE), 0);
+  // Sixty, and more until one is left behind just before the next save (a kill may come after
+  // the rename), with a bound.
+  constexpr int kKills = 60;
+  constexpr int kMaxKills = 1000;
+  int kills = 0;
+  while ((kills < kKills || temporaries() == 0) && kills < kMaxKills) {
+    const pid_t saver = testing::StartInChild([&] {
+      for (int i = 0;; ++i)
+        WriteSettingsFile(name, 1 + i % 4, 100 + i);
+      return testing::kAsExpected;
+    });
+    ASSERT_GT(saver, 0);
+    alignas(inotify_event) char events[4096];
+    bool killed = false;
+    while (!killed) {
+      const ssize_t got = read(watch, events, sizeof events);
+      ASSERT_GT(got, 0);
+      for (ssize_t at = 0; at < got && !killed;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        if (event->len > 0 && std::string(event->name).ends_with(".tmp")) {
+          kill(saver, SIGKILL);
+          killed = true;
+        }
+      }
+    }
+    waitpid(saver, nullptr, 0);
+    ++kills;
+  }
+  close(watch);
+  const int left = temporaries();
+  ASSERT_GT(left, 0) << "no save was killed before its rename";
+  ASSERT_TRUE(WriteSettingsFile(name, 4, 180).ok);
+  EXPECT_EQ(temporaries(), 0) << left << " left by " << kills << " killed saves";
+  EXPECT_EQ(StateOf(name).content, std::string("4\x00\xb4", 3));
 }
 
 // Another user who may write the folder watches it and, the moment a temporary file appears,
