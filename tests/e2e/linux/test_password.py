@@ -18,8 +18,8 @@ def child_processes(pid):
             continue
         try:
             with open(f"/proc/{entry}/stat") as stat:
-                state, parent = stat.read().rpartition(")")[2].split()[:2]
-        except (OSError, ValueError):
+                parent = stat.read().rpartition(")")[2].split()[1]
+        except (OSError, IndexError):
             continue
         if int(parent) == pid:
             found.append(int(entry))
@@ -27,6 +27,7 @@ def child_processes(pid):
 
 
 def has_ended(pid):
+    """Whether the process is gone, or has ended and waits only to be waited for."""
     try:
         with open(f"/proc/{pid}/stat") as stat:
             return stat.read().rpartition(")")[2].split()[0] in ("Z", "X")
