@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #ifndef _WIN32
@@ -57,6 +58,8 @@ ReplaceResult Refused(ReplaceResult::Status status, std::filesystem::path where,
 // counter and the random device. They only make a clash unlikely: a temporary file is created
 // only where no file is, and a taken name means another try.
 std::string RandomTag(std::uint64_t process);
+// Whether `text` is what RandomTag gives: 16 lowercase hexadecimal digits.
+bool IsRandomTag(std::string_view text);
 
 #ifndef _WIN32
 // What a file's type, from its mode, makes of the entry.

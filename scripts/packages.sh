@@ -18,7 +18,7 @@ marulex_need() {
 
 # Building the Linux program, the tools (PNG and animated WebP files) and the Windows program.
 MARULEX_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config libpng-dev libwebp-dev
-  qt6-base-dev libgl-dev libxcb1-dev libxcb-shm0-dev mingw-w64)
+  qt6-base-dev libgl-dev libxcb1-dev libxcb-shm0-dev libacl1-dev mingw-w64)
 # Unit tests (zlib to take a PNG apart by hand) and benchmarks.
 MARULEX_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev valgrind libxcb-xfixes0-dev
   zlib1g-dev)

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "platform/qt/event_hooks.h"
+#include "platform/qt/event_loop_wait.h"
 #include "platform/qt/password_check.h"
 #include "platform/qt/process_lock.h"
 #include "platform/qt/program_icon.h"
@@ -24,6 +25,7 @@
 #include "platform/qt/registry_stand_in.h"
 #include "platform/qt/saver_widget.h"
 #include "platform/qt/setup_dialog.h"
+#include "platform/qt/signal_pipe.h"
 #include "platform/qt/system_library.h"
 #include "platform/qt/x_windows.h"
 #include "platform/x11/shared_pixels.h"
@@ -338,7 +340,14 @@ std::unique_ptr<SystemLibrary> QtPlatform::LoadSystemLibrary(const char* file_na
 std::unique_ptr<PasswordCheck> QtPlatform::LoadPasswordCheck(const char* file_name,
                                                              const char* entry) {
   const std::filesystem::path program = ExecutablePath();
-  return StartPasswordCheck(program, program.parent_path(), file_name, entry);
+  return StartPasswordCheck(program, program.parent_path(), file_name, entry,
+                            [](std::span<const int> descriptors) {
+                              // The saver goes on meanwhile. A close request would wait for an
+                              // answer that may never come: a signal ends the program instead,
+                              // and the check's process with it, as while a message box is up.
+                              const SignalsEndTheProgram signals_end;
+                              RunEventsUntilReadable(descriptors);
+                            });
 }
 
 std::filesystem::path QtPlatform::ExecutablePath() {

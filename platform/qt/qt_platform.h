@@ -52,7 +52,8 @@ class QtPlatform : public Platform {
 
   std::unique_ptr<RegistryKey> OpenUsersKey(std::string_view path) override;
   std::unique_ptr<SystemLibrary> LoadSystemLibrary(const char* file_name) override;
-  // Runs the check in a process of its own: a fault of the library cannot end the saver.
+  // Runs the check in a process of its own: a fault of the library cannot end the saver, and
+  // one that hangs cannot stop it.
   std::unique_ptr<PasswordCheck> LoadPasswordCheck(const char* file_name,
                                                    const char* entry) override;
 

@@ -4,15 +4,19 @@
 // case checks what lies on the disk afterwards: type, rights, owner, bytes.
 #include <gtest/gtest.h>
 
+#include <acl/libacl.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
+#include <sys/acl.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -26,6 +30,7 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "files/folders.h"
 #include "settings/settings_file.h"
@@ -88,6 +93,28 @@ std::set<std::string> Names(const fs::path& folder) {
   for (const auto& entry : fs::directory_iterator(folder))
     names.insert(entry.path().filename().string());
   return names;
+}
+
+// An ACL of `path` as text, with numeric ids; "" when it cannot be read.
+std::string AclText(const fs::path& path, acl_type_t type) {
+  const acl_t acl = acl_get_file(path.c_str(), type);
+  if (acl == nullptr) return "";
+  char* text = acl_to_any_text(acl, nullptr, ',', TEXT_NUMERIC_IDS);
+  std::string result = text != nullptr ? text : "";
+  acl_free(text);
+  acl_free(acl);
+  return result;
+}
+
+// False, with errno, when the ACL is refused.
+bool SetAcl(const fs::path& path, acl_type_t type, const char* text) {
+  const acl_t acl = acl_from_text(text);
+  if (acl == nullptr) return false;
+  const bool set = acl_set_file(path.c_str(), type, acl) == 0;
+  const int error = errno;
+  acl_free(acl);
+  errno = error;
+  return set;
 }
 
 std::string PermissionDenied() {
@@ -309,6 +336,181 @@ TEST_F(HostileWritesTest, RightsAreKeptOrFollowTheCreationMask) {
   EXPECT_EQ(StateOf(name).mode & 0777, 0666u);
   umask(old_mask);
   EXPECT_EQ(StateOf(name).content, std::string("3\x00\xb4", 3));
+}
+
+// A file that replaces another keeps its access ACL exactly: a named user's or group's entry
+// stays, the mask that the group bits show never becomes the owning group's own right, and a
+// default ACL of the folder does not reach the new file.
+TEST_F(HostileWritesTest, AFilesAccessAclIsKeptExactly) {
+  struct Case {
+    const char* what;
+    mode_t mode;
+    const char* file_acl;        // nullptr: none beyond the mode
+    const char* folder_default;  // nullptr: none
+  };
+  const Case cases[] = {
+      {"another user may write", 0644, "u::rw-,u:65534:rw-,g::r--,m::rw-,o::r--", nullptr},
+      {"a group's entry beyond the mask", 0640, "u::rw-,g::r--,g:65534:rwx,m::r--,o::---", nullptr},
+      {"no ACL, in a folder whose default ACL names a user", 0640, nullptr,
+       "u::rwx,u:65534:rw-,g::r-x,m::rwx,o::r-x"},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = Fresh("acl" + std::to_string(number++));
+    const fs::path name = folder / kSettingsFileName;
+    WriteBytes(name, "3\x01\x2c");
+    ASSERT_EQ(chmod(name.c_str(), c.mode), 0);
+    if (c.file_acl != nullptr && !SetAcl(name, ACL_TYPE_ACCESS, c.file_acl)) {
+      if (errno == ENOTSUP) GTEST_SKIP() << "the file system of " << folder << " keeps no ACLs";
+      FAIL() << "cannot set the ACL: " << std::strerror(errno);
+    }
+    if (c.folder_default != nullptr) {
+      ASSERT_TRUE(SetAcl(folder, ACL_TYPE_DEFAULT, c.folder_default)) << std::strerror(errno);
+    }
+    const mode_t mode_before = StateOf(name).mode;
+    const std::string acl_before = AclText(name, ACL_TYPE_ACCESS);
+    ASSERT_FALSE(acl_before.empty());
+
+    const WriteOutcome outcome = WriteSettingsFile(name, 4, 180);
+    ASSERT_TRUE(outcome.ok) << outcome.reason;
+    const EntryState after = StateOf(name);
+    EXPECT_EQ(after.content, std::string("4\x00\xb4", 3));
+    EXPECT_EQ(after.mode, mode_before);
+    EXPECT_EQ(AclText(name, ACL_TYPE_ACCESS), acl_before);
+    std::cout << c.what << ": mode " << std::oct << (mode_before & 07777) << " -> "
+              << (after.mode & 07777) << std::dec << ", ACL " << acl_before << " -> "
+              << AclText(name, ACL_TYPE_ACCESS) << "\n";
+  }
+}
+
+// What a save killed between making its temporary file and renaming it leaves goes at the next
+// save: a temporary file of the settings file's own naming that the user owns and that no save
+// still works on. Nothing else beside the settings file is ever removed.
+TEST_F(HostileWritesTest, TheNextSaveRemovesStaleTemporariesOfItsOwnAndNothingElse) {
+  const fs::path folder = Fresh("stale");
+  const fs::path name = folder / kSettingsFileName;
+  const std::string own = std::string(kSettingsFileName) + ".0123456789abcdef.tmp";
+  ASSERT_TRUE(WriteSettingsFile(name, 1, 180).ok);
+  struct Entry {
+    std::string name;
+    std::function<bool(const fs::path&)> make;
+    bool removed;
+  };
+  const auto file = [](const fs::path& path) { return (WriteBytes(path, "1\x00\xb4"), true); };
+  const auto file_of_other_user = [](const fs::path& path) {
+    WriteBytes(path, "1\x00\xb4");
+    return chown(path.c_str(), kOtherUser, kOtherGroup) == 0;
+  };
+  const fs::path kept_target = folder / "elsewhere" / "target";
+  WriteBytes(kept_target, "kept");
+  const std::string hex = "0123456789abcde";
+  std::vector<Entry> entries = {
+      {own, file, true},
+      {std::string(kSettingsFileName) + ".fedcba9876543210.tmp", file, true},
+      // Another name, or not quite this naming.
+      {"Other.ini.0123456789abcdef.tmp", file, false},
+      {std::string(kSettingsFileName) + "." + hex + ".tmp", file, false},
+      {std::string(kSettingsFileName) + "." + hex + "fa.tmp", file, false},
+      {std::string(kSettingsFileName) + ".0123456789ABCDEF.tmp", file, false},
+      {std::string(kSettingsFileName) + ".0123456789abcdeg.tmp", file, false},
+      {std::string(kSettingsFileName) + ".0123456789abcdef.tmp.old", file, false},
+      {std::string(kSettingsFileName) + ".0123456789abcdef", file, false},
+      // This naming, but not a stale file of this user's alone.
+      {std::string(kSettingsFileName) + ".1111111111111111.tmp",
+       [&](const fs::path& path) { return symlink(kept_target.c_str(), path.c_str()) == 0; },
+       false},
+      {std::string(kSettingsFileName) + ".2222222222222222.tmp",
+       [](const fs::path& path) { return fs::create_directory(path); }, false},
+      {std::string(kSettingsFileName) + ".3333333333333333.tmp",
+       [](const fs::path& path) { return mkfifo(path.c_str(), 0600) == 0; }, false},
+      {std::string(kSettingsFileName) + ".4444444444444444.tmp",
+       [&](const fs::path& path) { return link(kept_target.c_str(), path.c_str()) == 0; }, false},
+  };
+  if (geteuid() == 0) {
+    entries.push_back(
+        {std::string(kSettingsFileName) + ".5555555555555555.tmp", file_of_other_user, false});
+  } else {
+    std::cout << "not run as root: no file of another user\n";
+  }
+  // One that a save still works on: its writer holds it locked.
+  const std::string in_use = std::string(kSettingsFileName) + ".6666666666666666.tmp";
+  entries.push_back({in_use, file, false});
+  for (const Entry& entry : entries) {
+    ASSERT_TRUE(entry.make(folder / entry.name)) << entry.name << ": " << std::strerror(errno);
+  }
+  const int held = open((folder / in_use).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  std::map<std::string, EntryState> before;
+  for (const Entry& entry : entries)
+    before[entry.name] = StateOf(folder / entry.name);
+  const EntryState target_before = StateOf(kept_target);
+
+  ASSERT_TRUE(WriteSettingsFile(name, 2, 180).ok);
+  close(held);
+
+  for (const Entry& entry : entries) {
+    SCOPED_TRACE(entry.name);
+    if (entry.removed) {
+      EXPECT_FALSE(StateOf(folder / entry.name).exists);
+    } else {
+      EXPECT_EQ(StateOf(folder / entry.name), before[entry.name]);
+    }
+  }
+  EXPECT_EQ(StateOf(kept_target), target_before);
+  EXPECT_EQ(StateOf(name).content, std::string("2\x00\xb4", 3));
+}
+
+// Saves killed at the moment their temporary file appears: the next save leaves no temporary
+// file behind.
+TEST_F(HostileWritesTest, NoTemporaryOfKilledSavesOutlivesTheNextSave) {
+  const fs::path folder = Fresh("killed");
+  const fs::path name = folder / kSettingsFileName;
+  const auto temporaries = [&] {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(folder))
+      count += entry.path().extension() == ".tmp" ? 1 : 0;
+    return count;
+  };
+  const int watch = inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_CREATE), 0);
+  // Sixty, and more until one is left behind just before the next save (a kill may come after
+  // the rename), with a bound.
+  constexpr int kKills = 60;
+  constexpr int kMaxKills = 1000;
+  int kills = 0;
+  while ((kills < kKills || temporaries() == 0) && kills < kMaxKills) {
+    const pid_t saver = testing::StartInChild([&] {
+      for (int i = 0;; ++i)
+        WriteSettingsFile(name, 1 + i % 4, 100 + i);
+      return testing::kAsExpected;
+    });
+    ASSERT_GT(saver, 0);
+    alignas(inotify_event) char events[4096];
+    bool killed = false;
+    while (!killed) {
+      const ssize_t got = read(watch, events, sizeof events);
+      ASSERT_GT(got, 0);
+      for (ssize_t at = 0; at < got && !killed;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        if (event->len > 0 && std::string(event->name).ends_with(".tmp")) {
+          kill(saver, SIGKILL);
+          killed = true;
+        }
+      }
+    }
+    waitpid(saver, nullptr, 0);
+    ++kills;
+  }
+  close(watch);
+  const int left = temporaries();
+  ASSERT_GT(left, 0) << "no save was killed before its rename";
+  ASSERT_TRUE(WriteSettingsFile(name, 4, 180).ok);
+  EXPECT_EQ(temporaries(), 0) << left << " left by " << kills << " killed saves";
+  EXPECT_EQ(StateOf(name).content, std::string("4\x00\xb4", 3));
 }
 
 // Another user who may write the folder watches it and, the moment a temporary file appears,
