@@ -14,6 +14,7 @@
 #include <string_view>
 #include <utility>
 
+#include "files/folders.h"
 #include "platform/window_handle.h"
 #include "scene/surface.h"
 
@@ -142,7 +143,10 @@ class SaverWindowEvents {
 struct SaverWindowRequest {
   bool child = false;       // preview: a child window of `parent` (style 0x56000000 on Windows)
   WindowHandle parent = 0;  // preview only
-  std::int32_t width = 0;   // the window lies at (0, 0) with this size
+  // Where the window lies: on the screen, or in the parent's client area for the preview.
+  std::int32_t left = 0;
+  std::int32_t top = 0;
+  std::int32_t width = 0;
   std::int32_t height = 0;
   std::int32_t tick_milliseconds = 0;  // the timer's period
 };
@@ -200,7 +204,9 @@ class Platform {
   virtual void ShowWindow(WindowHandle window, bool show) = 0;
   virtual WindowHandle ForegroundWindow() = 0;
   virtual std::optional<WindowBox> WindowRect(WindowHandle window) = 0;
-  virtual Size ScreenSize() = 0;
+  // The virtual screen: the rectangle that holds every monitor, in screen pixels. Its origin is
+  // negative where a monitor lies left of or above the primary one.
+  virtual Rect VirtualScreen() = 0;
   virtual Point CursorPos() = 0;
   // Adds 1 to (show) or takes 1 from the cursor counter; the cursor shows while it is 0 or more.
   virtual void ShowCursor(bool show) = 0;
@@ -243,6 +249,8 @@ class Platform {
   }
 
   virtual std::filesystem::path ExecutablePath() = 0;
+  // The user's own folder for programs' settings, where an installed copy keeps its settings.
+  virtual std::filesystem::path UserConfigFolder() { return files::UserConfigFolder(); }
   // The current time in whole seconds.
   virtual std::uint32_t CurrentTimeSeconds() = 0;
 };

@@ -1,5 +1,6 @@
-// The settings file Marulex.ini beside the executable: three logical bytes (the scene character,
-// then the ball count high byte first), kept in the Windows text convention on every platform.
+// The settings file Marulex.ini (beside the executable, or in the user's folder for settings:
+// settings_place.h says which): three logical bytes (the scene character, then the ball count
+// high byte first), kept in the Windows text convention on every platform.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,8 @@
 #include <span>
 #include <string>
 #include <vector>
+
+#include "settings/settings_place.h"
 
 namespace marulex {
 
@@ -77,5 +80,11 @@ struct WriteOutcome {
 // followed: that file is replaced and the link kept.
 WriteOutcome WriteSettingsFile(const std::filesystem::path& file, std::int32_t scene,
                                std::int32_t count);
+
+// As above, into the file that `place` names for writing. In the user's folder the missing
+// folders on the way are made first (files::MakeOwnFolder): a folder there that is not the
+// user's own, or a link of someone else's at its name, is refused as such a file would be, and
+// nothing is written anywhere.
+WriteOutcome WriteSettingsFile(const SettingsPlace& place, std::int32_t scene, std::int32_t count);
 
 }  // namespace marulex

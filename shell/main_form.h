@@ -60,6 +60,10 @@ class TMainForm final : public SaverWindowEvents {
   Application& application_;
   Platform& platform_;
   const LaunchState launch_;
+  // The window's place: on the screen in the full-screen saver, (0, 0) of the host's window in
+  // the preview.
+  std::int32_t Left = 0;
+  std::int32_t Top = 0;
   std::int32_t Width = 0;
   std::int32_t Height = 0;
   Point CursorHome;

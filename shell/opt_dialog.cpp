@@ -15,9 +15,9 @@ TOptDialog::TOptDialog(Application& application)
 }
 
 void TOptDialog::FormCreate() {
-  SettingsPath = SettingsPathFor(platform_.ExecutablePath());
+  SettingsPath = ChooseSettingsPlace(platform_.ExecutablePath(), platform_.UserConfigFolder());
   window_->CheckRadio(1);
-  const std::optional<StoredSettings> stored = ReadSettingsFile(SettingsPath);
+  const std::optional<StoredSettings> stored = ReadSettingsFile(SettingsPath.read);
   if (!stored) {
     window_->SetEditText(IntToText(kDefaultBallCount));
     return;
@@ -41,8 +41,9 @@ void TOptDialog::Button1Click() {
   const std::int32_t scene = checked >= 1 && checked <= 3 ? checked : 4;
   const WriteOutcome outcome = WriteSettingsFile(SettingsPath, scene, *count);
   if (!outcome.ok) {
-    // The old file is untouched and the dialog keeps what the user chose, to try again.
-    const std::u8string where = SettingsPath.u8string();
+    // The old file is untouched and the dialog keeps what the user chose, to try again. The box
+    // names the file, so that the user sees where the settings go.
+    const std::u8string where = SettingsPath.write.u8string();
     platform_.ShowError("The settings could not be saved to " +
                             std::string(where.begin(), where.end()) + ": " + outcome.reason + ".",
                         kDialogMessageCaption);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/platform.h"
+#include "settings/settings_place.h"
 #include "shell/application.h"
 
 namespace marulex {
@@ -23,7 +24,7 @@ class TOptDialog final : public SetupDialogEvents {
   void Button1Click();  // OK: validate, write, close
   void Button2Click();  // CANCEL: close without writing
 
-  const std::filesystem::path& Path() const { return SettingsPath; }
+  const std::filesystem::path& Path() const { return SettingsPath.write; }
 
  private:
   // A button's click, run as an event handler: the layout's action column says which.
@@ -31,7 +32,8 @@ class TOptDialog final : public SetupDialogEvents {
 
   Application& application_;
   Platform& platform_;
-  std::filesystem::path SettingsPath;
+  // The file the dialog showed and the one OK writes.
+  SettingsPlace SettingsPath;
   std::unique_ptr<SetupDialogWindow> window_;
 };
 

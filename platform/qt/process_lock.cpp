@@ -1,7 +1,6 @@
 #include "platform/qt/process_lock.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string_view>
-#include <vector>
+
+#include "files/folders.h"
 
 namespace marulex::qt {
 
@@ -45,23 +45,10 @@ bool IsPrivateFolder(const fs::path& folder) {
   return true;
 }
 
-fs::path HomeFolder() {
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] == '/') return home;
-  std::vector<char> buffer(16384);
-  passwd entry;
-  passwd* found = nullptr;
-  if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
-      found != nullptr && found->pw_dir != nullptr && found->pw_dir[0] == '/') {
-    return found->pw_dir;
-  }
-  return {};
-}
-
 fs::path StateFolder() {
   const char* state = std::getenv("XDG_STATE_HOME");
   if (state != nullptr && state[0] == '/') return state;
-  const fs::path home = HomeFolder();
+  const fs::path home = files::HomeFolder();
   if (home.empty()) return {};
   return home / ".local" / "state";
 }

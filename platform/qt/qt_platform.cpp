@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "platform/qt/event_hooks.h"
+#include "platform/qt/event_loop_wait.h"
 #include "platform/qt/password_check.h"
 #include "platform/qt/process_lock.h"
 #include "platform/qt/program_icon.h"
@@ -24,6 +25,7 @@
 #include "platform/qt/registry_stand_in.h"
 #include "platform/qt/saver_widget.h"
 #include "platform/qt/setup_dialog.h"
+#include "platform/qt/signal_pipe.h"
 #include "platform/qt/system_library.h"
 #include "platform/qt/x_windows.h"
 #include "platform/x11/shared_pixels.h"
@@ -190,13 +192,22 @@ std::optional<WindowBox> QtPlatform::WindowRect(WindowHandle window) {
   return QueryWindowBox(XConnection(), *id);
 }
 
-Size QtPlatform::ScreenSize() {
+Rect QtPlatform::VirtualScreen() {
   App();
+  // On X every monitor of the screen shows a part of the root window, which lies at (0, 0).
+  if (xcb_connection_t* connection = QtConnection()) {
+    if (const std::optional<WindowBox> root = QueryRootBox(connection)) {
+      return {root->left, root->top, root->right - root->left, root->bottom - root->top};
+    }
+  }
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return {};
   const qreal ratio = screen->devicePixelRatio();
-  return {static_cast<std::int32_t>(std::lround(screen->geometry().width() * ratio)),
-          static_cast<std::int32_t>(std::lround(screen->geometry().height() * ratio))};
+  const QRect all = screen->virtualGeometry();
+  return {static_cast<std::int32_t>(std::lround(all.x() * ratio)),
+          static_cast<std::int32_t>(std::lround(all.y() * ratio)),
+          static_cast<std::int32_t>(std::lround(all.width() * ratio)),
+          static_cast<std::int32_t>(std::lround(all.height() * ratio))};
 }
 
 Point QtPlatform::CursorPos() {
@@ -266,7 +277,7 @@ std::unique_ptr<SaverWindow> QtPlatform::CreateSaverWindow(const SaverWindowRequ
                            Qt::X11BypassWindowManagerHint);
   }
   // Without a window manager nothing else would size or place it.
-  widget->setGeometry(0, 0, request.width, request.height);
+  widget->setGeometry(request.left, request.top, request.width, request.height);
   SaverWidget& shown = *widget;
   // Made before the window shows, so that a close signal from then on is a close request.
   auto window = std::make_unique<QtSaverWindow>(*this, std::move(widget), std::move(host));
@@ -329,7 +340,14 @@ std::unique_ptr<SystemLibrary> QtPlatform::LoadSystemLibrary(const char* file_na
 std::unique_ptr<PasswordCheck> QtPlatform::LoadPasswordCheck(const char* file_name,
                                                              const char* entry) {
   const std::filesystem::path program = ExecutablePath();
-  return StartPasswordCheck(program, program.parent_path(), file_name, entry);
+  return StartPasswordCheck(program, program.parent_path(), file_name, entry,
+                            [](std::span<const int> descriptors) {
+                              // The saver goes on meanwhile. A close request would wait for an
+                              // answer that may never come: a signal ends the program instead,
+                              // and the check's process with it, as while a message box is up.
+                              const SignalsEndTheProgram signals_end;
+                              RunEventsUntilReadable(descriptors);
+                            });
 }
 
 std::filesystem::path QtPlatform::ExecutablePath() {

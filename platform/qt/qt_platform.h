@@ -39,7 +39,7 @@ class QtPlatform : public Platform {
   void ShowWindow(WindowHandle window, bool show) override;
   WindowHandle ForegroundWindow() override;
   std::optional<WindowBox> WindowRect(WindowHandle window) override;
-  Size ScreenSize() override;
+  Rect VirtualScreen() override;
   Point CursorPos() override;
   void ShowCursor(bool show) override;
   std::unique_ptr<PixelMemory> PictureMemory(std::int32_t width, std::int32_t height) override;
@@ -52,7 +52,8 @@ class QtPlatform : public Platform {
 
   std::unique_ptr<RegistryKey> OpenUsersKey(std::string_view path) override;
   std::unique_ptr<SystemLibrary> LoadSystemLibrary(const char* file_name) override;
-  // Runs the check in a process of its own: a fault of the library cannot end the saver.
+  // Runs the check in a process of its own: a fault of the library cannot end the saver, and
+  // one that hangs cannot stop it.
   std::unique_ptr<PasswordCheck> LoadPasswordCheck(const char* file_name,
                                                    const char* entry) override;
 

@@ -2,7 +2,8 @@
 // takes them as close requests and no message box is up, the handler only writes a byte into a
 // pipe, and the event loop (a message box's own as well) turns it into the window's close request
 // on the window's thread. At every other moment (before the window exists, while a message box is
-// up, after the window is gone) a signal ends the program at once with status 0.
+// up or a password check runs, after the window is gone) a signal ends the program at once with
+// status 0.
 #pragma once
 
 #include <functional>
@@ -31,8 +32,8 @@ class SignalPipe {
   std::unique_ptr<QSocketNotifier> notifier_;
 };
 
-// While one exists (a message box is up), a signal ends the program with 0: the box goes, and
-// nothing the window would do next is wanted.
+// While one exists (a message box is up, or a password check runs), a signal ends the program
+// with 0: the box or the check goes, and nothing the window would do next is wanted.
 class SignalsEndTheProgram {
  public:
   SignalsEndTheProgram();

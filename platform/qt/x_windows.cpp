@@ -24,10 +24,21 @@ bool Succeeded(xcb_connection_t* connection, xcb_void_cookie_t cookie) {
   return !error;
 }
 
-xcb_window_t FirstRoot(xcb_connection_t* connection) {
-  const xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+// The root of the X screen that $DISPLAY names, as for the connection Qt and we make from it;
+// the first one when the name gives none that exists.
+xcb_window_t DefaultRoot(xcb_connection_t* connection) {
+  int wanted = 0;
+  char* host = nullptr;
+  int display = 0;
+  if (xcb_parse_display(nullptr, &host, &display, &wanted) == 0) wanted = 0;
+  std::free(host);
+  xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
   if (screens.rem <= 0) return XCB_WINDOW_NONE;
-  return screens.data->root;
+  const xcb_window_t first = screens.data->root;
+  for (int index = 0; screens.rem > 0; ++index, xcb_screen_next(&screens)) {
+    if (index == wanted) return screens.data->root;
+  }
+  return first;
 }
 
 }  // namespace
@@ -52,6 +63,14 @@ std::optional<WindowBox> QueryWindowBox(xcb_connection_t* connection, xcb_window
   return box;
 }
 
+std::optional<WindowBox> QueryRootBox(xcb_connection_t* connection) {
+  const xcb_window_t root = DefaultRoot(connection);
+  if (root == XCB_WINDOW_NONE) return std::nullopt;
+  // Asked now, not taken from the connection's set-up: the monitors may have changed the root's
+  // size since.
+  return QueryWindowBox(connection, root);
+}
+
 void SetWindowMapped(xcb_connection_t* connection, xcb_window_t window, bool mapped) {
   // Checked, so that a window that is gone costs no error report.
   Succeeded(connection, mapped ? xcb_map_window_checked(connection, window)
@@ -65,7 +84,7 @@ bool WatchWindowStructure(xcb_connection_t* connection, xcb_window_t window) {
 }
 
 WindowHandle ActiveWindow(xcb_connection_t* connection) {
-  const xcb_window_t root = FirstRoot(connection);
+  const xcb_window_t root = DefaultRoot(connection);
   static constexpr char kActive[] = "_NET_ACTIVE_WINDOW";
   const Freed<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
       connection, xcb_intern_atom(connection, 1, std::strlen(kActive), kActive), nullptr));

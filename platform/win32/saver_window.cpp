@@ -48,9 +48,9 @@ Win32SaverWindow::Win32SaverWindow(Win32Platform& platform, const SaverWindowReq
                               reinterpret_cast<HWND>(static_cast<std::uintptr_t>(request.parent)),
                               nullptr, platform_.Instance(), this);
   } else {
-    window_ = CreateWindowExW(WS_EX_TOPMOST, kSaverClass, kSaverCaption, WS_POPUP, 0, 0,
-                              request.width, request.height, platform_.ApplicationWindow(), nullptr,
-                              platform_.Instance(), this);
+    window_ = CreateWindowExW(WS_EX_TOPMOST, kSaverClass, kSaverCaption, WS_POPUP, request.left,
+                              request.top, request.width, request.height,
+                              platform_.ApplicationWindow(), nullptr, platform_.Instance(), this);
   }
   if (!window_) throw Exception(kWindowCreationError);
   platform_.SetSaverEvents(&events_, window_);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/win32/dpi.h"
+#include "platform/win32/font_face.h"
 #include "platform/win32/resource_ids.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_platform.h"
@@ -74,6 +75,12 @@ void Win32SetupDialog::Release() {
   for (HICON icon : icons_)
     DestroyIcon(icon);
   icons_.clear();
+}
+
+HFONT Win32SetupDialog::FontFor(const DialogControl& control, std::int32_t dpi) {
+  const HFONT own = Font(control.font, dpi);
+  if (ShowsInFace(own, Widen(control.font.face), Widen(control.text))) return own;
+  return Font(StandInFont(layout_, control), dpi);
 }
 
 HFONT Win32SetupDialog::Font(const ControlFont& font, std::int32_t dpi) {
@@ -178,7 +185,7 @@ void Win32SetupDialog::Lay(std::int32_t dpi, const POINT* origin) {
   for (std::size_t index = 0; index < controls_.size(); ++index) {
     const DialogControl& control = layout_.controls[index];
     HWND made = controls_[index];
-    const HFONT font = Font(control.font, dpi);
+    const HFONT font = FontFor(control, dpi);
     SendMessageW(made, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     if (control.kind == ControlKind::kImage) {
       // Setting the icon shrinks the control to the icon; the layout's box stands, with the

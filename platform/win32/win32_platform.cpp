@@ -186,8 +186,9 @@ std::optional<WindowBox> Win32Platform::WindowRect(WindowHandle window) {
   return WindowBox{box.left, box.top, box.right, box.bottom};
 }
 
-Size Win32Platform::ScreenSize() {
-  return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+Rect Win32Platform::VirtualScreen() {
+  return {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+          GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
 }
 
 Point Win32Platform::CursorPos() {

@@ -29,7 +29,7 @@ class Win32Platform final : public Platform {
   void ShowWindow(WindowHandle window, bool show) override;
   WindowHandle ForegroundWindow() override;
   std::optional<WindowBox> WindowRect(WindowHandle window) override;
-  Size ScreenSize() override;
+  Rect VirtualScreen() override;
   Point CursorPos() override;
   void ShowCursor(bool show) override;
   std::unique_ptr<SaverWindow> CreateSaverWindow(const SaverWindowRequest& request,

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "shell/hack_command_line.h"
+#include "tests/fuzz/split_arguments.h"
 
 namespace {
 
@@ -15,14 +16,7 @@ void Check(bool condition) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::vector<std::string> pieces(1);
-  for (std::size_t i = 0; i < size; ++i) {
-    if (data[i] == 0) {
-      pieces.emplace_back();
-    } else {
-      pieces.back() += static_cast<char>(data[i]);
-    }
-  }
+  const std::vector<std::string> pieces = SplitAtZeros(data, size);
   const std::optional<std::string_view> daemon_window =
       pieces[0].empty() ? std::nullopt : std::optional<std::string_view>(pieces[0]);
   const std::vector<std::string> arguments(pieces.begin() + 1, pieces.end());

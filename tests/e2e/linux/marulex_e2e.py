@@ -113,7 +113,8 @@ def takes_close_signals(pid):
 
 class MarulexTest(unittest.TestCase):
     """Each test gets its own X server, a folder with the program, and its own runtime folder
-    (where the preview's lock lives)."""
+    (where the preview's lock lives) and folder for settings (where they go when the program's
+    folder cannot take them)."""
 
     screen = (640, 480)
     screens = 1
@@ -137,6 +138,9 @@ class MarulexTest(unittest.TestCase):
             "XDG_RUNTIME_DIR": runtime,
             # A registry file of the test's own; the machine's /etc/marulex one must not count.
             "MARULEX_REGISTRY_FILE": os.path.join(self.folder, "registry.reg"),
+            # Where the settings go when the program's folder cannot take them: the test's own,
+            # never the user's who runs the tests.
+            "XDG_CONFIG_HOME": os.path.join(self.folder, "config"),
         })
         self.processes = []
         self.addCleanup(self._end_processes)

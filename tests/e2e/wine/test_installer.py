@@ -142,7 +142,6 @@ class Installer(unittest.TestCase):
         self.assertEqual(self.uninstall(newer), 0)
         self.assert_removed()
 
-    @unittest.expectedFailure  # Until installed copies keep their settings in the user's folder.
     def test_the_installed_setup_dialog_saves_in_the_users_folder(self):
         self.addCleanup(self.uninstall, MSI)
         self.install(MSI)
