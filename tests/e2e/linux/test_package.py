@@ -29,7 +29,8 @@ FILES = {
     "/usr/share/doc/marulex/changelog.gz",
 }
 # Dependencies that only the programs' own libraries can have brought in.
-SOME_DEPENDENCIES = {"libc6", "libstdc++6", "libqt6widgets6", "libxcb1", "libxcb-shm0", "zlib1g"}
+SOME_DEPENDENCIES = {"libc6", "libstdc++6", "libqt6widgets6", "libxcb1", "libxcb-shm0",
+                     "libpng16-16", "libwebp7"}
 # Defaults: scene setting 1 (a random pick at each start), 180 balls.
 RANDOM_SCENE, BALLS = 1, 180
 

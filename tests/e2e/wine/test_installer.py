@@ -3,9 +3,9 @@ into the 64-bit system folder with an Add/Remove Programs entry, the installed c
 setup dialog saves in the user's folder, a newer version replaces the older one, and
 uninstalling takes both the file and the entry away."""
 
-import ctypes
 import os
 import pathlib
+import shutil
 import subprocess
 import tempfile
 import unittest
@@ -15,23 +15,22 @@ from wine_session import PATIENCE, WineSession, assert_exit, wait_for
 SOURCE = pathlib.Path(__file__).resolve().parents[3]
 DIST = pathlib.Path(os.environ["MARULEX_DIST"])
 VERSION = os.environ["MARULEX_VERSION"]
-MSI = DIST / f"Marulex-{VERSION}-x64.msi"
 UNINSTALL = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 INSTALLED = r"C:\windows\system32\Marulex.scr"
+# The ordinary user Wine runs as when the tests run as root: the one who may not write in the
+# system folder once the test takes that right away (root may write in any folder).
+USER = 65534
 
 session = None
+msi = None
 
 
 def setUpModule():
-    global session
-    if os.geteuid() == 0:
-        # The folder is made read-only by a mount, which root cannot write through, in a mount
-        # namespace of this test's own, inherited by Wine's processes.
-        libc = ctypes.CDLL(None, use_errno=True)
-        if libc.unshare(0x00020000) != 0:  # CLONE_NEWNS
-            raise OSError(ctypes.get_errno(), "cannot make a mount namespace")
-        subprocess.run(["mount", "--make-rprivate", "/"], check=True, timeout=PATIENCE)
-    session = WineSession()
+    global session, msi
+    session = WineSession(user=USER if os.geteuid() == 0 else None)
+    # Where Wine's user may read it.
+    msi = session.root / f"Marulex-{VERSION}-x64.msi"
+    shutil.copy(DIST / msi.name, msi)
 
 
 def tearDownModule():
@@ -42,8 +41,9 @@ def wine(*command, check=True):
     """Runs a Wine program to its end and returns (status, what it wrote to stdout). Its output
     goes through a file, not a pipe, which Wine's services could hold open."""
     with tempfile.TemporaryFile(dir=session.root) as output:
-        status = subprocess.run(["wine", *map(str, command)], env=session.env, stdout=output,
-                                stderr=subprocess.DEVNULL, timeout=PATIENCE * 3).returncode
+        status = subprocess.run(session.as_user + ["wine", *map(str, command)], env=session.env,
+                                stdout=output, stderr=subprocess.DEVNULL,
+                                timeout=PATIENCE * 3).returncode
         output.seek(0)
         said = output.read().decode("utf-8", "replace")
     if check and status != 0:
@@ -112,17 +112,17 @@ class Installer(unittest.TestCase):
     def test_the_entry_shows_the_programs_icon(self):
         # Windows makes the entry's icon from the installer's ARPPRODUCTICON, which Wine leaves
         # out of the entry: the installer itself is what can be checked.
-        properties = subprocess.run(["msiinfo", "export", str(MSI), "Property"],
+        properties = subprocess.run(["msiinfo", "export", str(msi), "Property"],
                                     capture_output=True, text=True, check=True,
                                     timeout=PATIENCE).stdout
         self.assertIn("\nARPPRODUCTICON\tmarulex.ico\n", properties)
-        icon = subprocess.run(["msiinfo", "extract", str(MSI), "Icon.marulex.ico"],
+        icon = subprocess.run(["msiinfo", "extract", str(msi), "Icon.marulex.ico"],
                               capture_output=True, check=True, timeout=PATIENCE).stdout
         self.assertEqual(icon, (SOURCE / "resources" / "marulex.ico").read_bytes())
 
     def test_installs_runs_upgrades_and_removes(self):
-        self.addCleanup(self.uninstall, MSI)
-        self.install(MSI)
+        self.addCleanup(self.uninstall, msi)
+        self.install(msi)
         self.assertEqual(self.installed.read_bytes(), (DIST / "Marulex.scr").read_bytes())
         self.the_entry(VERSION)
 
@@ -143,8 +143,8 @@ class Installer(unittest.TestCase):
         self.assert_removed()
 
     def test_the_installed_setup_dialog_saves_in_the_users_folder(self):
-        self.addCleanup(self.uninstall, MSI)
-        self.install(MSI)
+        self.addCleanup(self.uninstall, msi)
+        self.install(msi)
         self.make_read_only(self.system32)
         appdata = self.unix_path(self.windows_environment("APPDATA"))
         settings = appdata / "Marulex" / "Marulex.ini"
@@ -172,18 +172,11 @@ class Installer(unittest.TestCase):
         self.assertFalse((self.system32 / "Marulex.ini").exists())
 
     def make_read_only(self, folder):
-        """Makes the folder one that Wine's programs cannot write to, until the test ends."""
-        if os.geteuid() == 0:
-            subprocess.run(["mount", "--bind", str(folder), str(folder)], check=True,
-                           timeout=PATIENCE)
-            self.addCleanup(subprocess.run, ["umount", str(folder)], check=True,
-                            timeout=PATIENCE)
-            subprocess.run(["mount", "-o", "remount,bind,ro", str(folder)], check=True,
-                           timeout=PATIENCE)
-        else:
-            mode = folder.stat().st_mode
-            folder.chmod(0o555)
-            self.addCleanup(folder.chmod, mode)
+        """Takes the right to add files to the folder away from Wine's user until the test ends,
+        as Windows keeps users out of its system folder."""
+        mode = folder.stat().st_mode
+        folder.chmod(0o555)
+        self.addCleanup(folder.chmod, mode)
 
     def windows_environment(self, name):
         return wine("cmd", "/c", f"echo %{name}%")[1].strip()
