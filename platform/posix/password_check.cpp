@@ -1,4 +1,4 @@
-#include "platform/qt/password_check.h"
+#include "platform/posix/password_check.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -14,7 +14,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/qt/system_library.h"
+#include "platform/posix/system_library.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "platform/qt/process_lock.h"
+#include "platform/posix/process_lock.h"
 
 #include <fcntl.h>
 #include <pwd.h>

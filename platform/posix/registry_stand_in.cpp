@@ -1,4 +1,4 @@
-#include "platform/qt/registry_stand_in.h"
+#include "platform/posix/registry_stand_in.h"
 
 #include <cstdlib>
 #include <string>

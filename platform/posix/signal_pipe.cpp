@@ -1,4 +1,4 @@
-#include "platform/qt/signal_pipe.h"
+#include "platform/posix/signal_pipe.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "platform/qt/system_library.h"
+#include "platform/posix/system_library.h"
 
 #include <dlfcn.h>
 

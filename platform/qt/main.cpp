@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/qt/password_check.h"
+#include "platform/posix/password_check.h"
+#include "platform/posix/signal_pipe.h"
 #include "platform/qt/qt_platform.h"
-#include "platform/qt/signal_pipe.h"
 #include "shell/entry.h"
 
 namespace {

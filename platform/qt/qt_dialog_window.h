@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/posix/signal_pipe.h"
 #include "platform/qt/setup_dialog.h"
-#include "platform/qt/signal_pipe.h"
 
 namespace marulex::qt {
 

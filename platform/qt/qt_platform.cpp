@@ -15,16 +15,16 @@
 
 #include <unistd.h>
 
+#include "platform/posix/password_check.h"
+#include "platform/posix/process_lock.h"
+#include "platform/posix/registry_stand_in.h"
+#include "platform/posix/system_library.h"
 #include "platform/qt/event_hooks.h"
-#include "platform/qt/password_check.h"
-#include "platform/qt/process_lock.h"
 #include "platform/qt/program_icon.h"
 #include "platform/qt/qt_dialog_window.h"
 #include "platform/qt/qt_saver_window.h"
-#include "platform/qt/registry_stand_in.h"
 #include "platform/qt/saver_widget.h"
 #include "platform/qt/setup_dialog.h"
-#include "platform/qt/system_library.h"
 #include "platform/qt/x_windows.h"
 #include "platform/x11/shared_pixels.h"
 

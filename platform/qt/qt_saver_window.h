@@ -7,8 +7,8 @@
 #include <span>
 
 #include "platform/platform.h"
+#include "platform/posix/signal_pipe.h"
 #include "platform/qt/saver_widget.h"
-#include "platform/qt/signal_pipe.h"
 
 namespace marulex::qt {
 

@@ -22,10 +22,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/posix/process_lock.h"
+#include "platform/posix/registry_stand_in.h"
 #include "platform/qt/present_region.h"
-#include "platform/qt/process_lock.h"
 #include "platform/qt/qt_platform.h"
-#include "platform/qt/registry_stand_in.h"
 #include "platform/qt/setup_dialog.h"
 #include "platform/qt/x_windows.h"
 #include "scene/animation.h"
