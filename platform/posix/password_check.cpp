@@ -18,7 +18,7 @@
 
 extern char** environ;
 
-namespace marulex::qt {
+namespace marulex::posix {
 
 namespace {
 
@@ -202,4 +202,4 @@ std::unique_ptr<PasswordCheck> StartPasswordCheck(const std::filesystem::path& p
   return std::make_unique<RefusingCheck>();
 }
 
-}  // namespace marulex::qt
+}  // namespace marulex::posix

@@ -10,7 +10,7 @@
 
 #include "platform/platform.h"
 
-namespace marulex::qt {
+namespace marulex::posix {
 
 // The name the check's process runs under (its argument 0).
 inline constexpr char kPasswordCheckProcessName[] = "marulex-password-check";
@@ -28,4 +28,4 @@ std::unique_ptr<PasswordCheck> StartPasswordCheck(const std::filesystem::path& p
                                                   const std::filesystem::path& folder,
                                                   const char* file_name, const char* entry);
 
-}  // namespace marulex::qt
+}  // namespace marulex::posix

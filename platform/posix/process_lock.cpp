@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace marulex::qt {
+namespace marulex::posix {
 
 namespace {
 
@@ -132,4 +132,4 @@ ProcessLock TakeProcessLock(const char* name, const char* display) {
   return TakeLockIn(folder, LockFileName(name, display));
 }
 
-}  // namespace marulex::qt
+}  // namespace marulex::posix

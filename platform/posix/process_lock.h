@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-namespace marulex::qt {
+namespace marulex::posix {
 
 enum class LockOutcome {
   kTaken,          // this process holds it now
@@ -39,4 +39,4 @@ std::filesystem::path LockFolder();
 // above); the file is opened without following a link and must be a regular file of the user's.
 ProcessLock TakeLockIn(const std::filesystem::path& folder, const std::string& file_name);
 
-}  // namespace marulex::qt
+}  // namespace marulex::posix

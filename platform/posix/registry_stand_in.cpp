@@ -5,7 +5,7 @@
 
 #include "platform/registry_file.h"
 
-namespace marulex::qt {
+namespace marulex::posix {
 
 namespace {
 
@@ -39,4 +39,4 @@ std::unique_ptr<RegistryKey> OpenUsersKeyIn(const std::filesystem::path& file,
   return std::make_unique<FileKey>(std::move(*registry), std::move(key));
 }
 
-}  // namespace marulex::qt
+}  // namespace marulex::posix

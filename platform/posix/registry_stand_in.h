@@ -7,7 +7,7 @@
 
 #include "platform/platform.h"
 
-namespace marulex::qt {
+namespace marulex::posix {
 
 inline constexpr char kSystemRegistryFile[] = "/etc/marulex/registry.reg";
 inline constexpr char kRegistryFileVariable[] = "MARULEX_REGISTRY_FILE";
@@ -19,4 +19,4 @@ std::filesystem::path RegistryFilePath();
 std::unique_ptr<RegistryKey> OpenUsersKeyIn(const std::filesystem::path& file,
                                             std::string_view path);
 
-}  // namespace marulex::qt
+}  // namespace marulex::posix

@@ -4,12 +4,11 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <QSocketNotifier>
 #include <array>
 #include <atomic>
 #include <cerrno>
 
-namespace marulex::qt {
+namespace marulex::posix {
 
 namespace {
 
@@ -50,31 +49,31 @@ void InstallCloseSignals() {
     ::sigaction(signal_number, &action, nullptr);
 }
 
-SignalPipe::SignalPipe(std::function<void()> on_signal) : on_signal_(std::move(on_signal)) {
+CloseSignalPipe::CloseSignalPipe() {
   InstallCloseSignals();
   if (pipe_ends[0] < 0) return;
-  notifier_ = std::make_unique<QSocketNotifier>(pipe_ends[0], QSocketNotifier::Read);
-  QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { Drain(); });
   ++windows;
   Choose();
 }
 
-SignalPipe::~SignalPipe() {
-  if (!notifier_) return;
+CloseSignalPipe::~CloseSignalPipe() {
+  if (pipe_ends[0] < 0) return;
   --windows;
   Choose();
 }
 
-void SignalPipe::Drain() {
+int CloseSignalPipe::ReadEnd() const {
+  return pipe_ends[0];
+}
+
+bool CloseSignalPipe::Drain() {
   std::array<char, 64> bytes;
   bool any = false;
   while (::read(pipe_ends[0], bytes.data(), bytes.size()) > 0)
     any = true;
-  if (!any) return;
-  // A signal that came just before a message box went up is that box's, like one that comes
-  // while it is up.
+  if (!any) return false;
   if (!to_window) _exit(0);
-  on_signal_();
+  return true;
 }
 
 SignalsEndTheProgram::SignalsEndTheProgram() {
@@ -87,4 +86,4 @@ SignalsEndTheProgram::~SignalsEndTheProgram() {
   Choose();
 }
 
-}  // namespace marulex::qt
+}  // namespace marulex::posix

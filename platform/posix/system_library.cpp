@@ -4,7 +4,7 @@
 
 #include <bit>
 
-namespace marulex::qt {
+namespace marulex::posix {
 
 namespace {
 
@@ -35,4 +35,4 @@ std::unique_ptr<SystemLibrary> LoadSharedLibrary(const std::filesystem::path& fo
   return std::make_unique<SharedLibrary>(handle);
 }
 
-}  // namespace marulex::qt
+}  // namespace marulex::posix

@@ -6,11 +6,11 @@
 
 #include "platform/platform.h"
 
-namespace marulex::qt {
+namespace marulex::posix {
 
 // Loads `file_name` from `folder` first, then by the loader's usual search; nullptr when neither
 // loads. Destroying the result unloads the library.
 std::unique_ptr<SystemLibrary> LoadSharedLibrary(const std::filesystem::path& folder,
                                                  const char* file_name);
 
-}  // namespace marulex::qt
+}  // namespace marulex::posix

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/posix/signal_pipe.h"
+#include "platform/qt/close_signals.h"
 #include "platform/qt/setup_dialog.h"
 
 namespace marulex::qt {
@@ -33,7 +33,7 @@ class QtDialogWindow final : public SetupDialogWindow {
  private:
   QtPlatform& platform_;
   QtSetupDialog dialog_;
-  SignalPipe signals_;
+  CloseSignals signals_;
 };
 
 }  // namespace marulex::qt

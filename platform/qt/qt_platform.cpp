@@ -18,6 +18,7 @@
 #include "platform/posix/password_check.h"
 #include "platform/posix/process_lock.h"
 #include "platform/posix/registry_stand_in.h"
+#include "platform/posix/signal_pipe.h"
 #include "platform/posix/system_library.h"
 #include "platform/qt/event_hooks.h"
 #include "platform/qt/program_icon.h"
@@ -142,7 +143,7 @@ void QtPlatform::ShowBox(QMessageBox::Icon icon, const std::string& text,
     box.setWindowFlag(Qt::X11BypassWindowManagerHint);
   }
   // A close signal now ends the program, and the box with it.
-  const SignalsEndTheProgram signals_end;
+  const posix::SignalsEndTheProgram signals_end;
   // The box needs the pointer and the keyboard that the saver holds.
   ++boxes_open_;
   ApplyCursorAndGrab();
@@ -306,12 +307,12 @@ void QtPlatform::DialogGone(QWidget* widget) {
 
 bool QtPlatform::CreateHeldMutex(const char* name) {
   // A named mutex without a prefix belongs to the session: here the user on this X display.
-  const ProcessLock lock = TakeProcessLock(name, std::getenv("DISPLAY"));
-  if (lock.outcome == LockOutcome::kHeldElsewhere) return false;
+  const posix::ProcessLock lock = posix::TakeProcessLock(name, std::getenv("DISPLAY"));
+  if (lock.outcome == posix::LockOutcome::kHeldElsewhere) return false;
   // Unavailable (no private folder, something planted at its place): the preview runs without
   // it, as it would where the mutex cannot be made. Two previews at once do no harm; being kept
   // from running by whoever spoilt the folder would.
-  if (lock.outcome == LockOutcome::kTaken) {
+  if (lock.outcome == posix::LockOutcome::kTaken) {
     if (lock_fd_ >= 0) ::close(lock_fd_);
     lock_fd_ = lock.fd;
   }
@@ -319,17 +320,17 @@ bool QtPlatform::CreateHeldMutex(const char* name) {
 }
 
 std::unique_ptr<RegistryKey> QtPlatform::OpenUsersKey(std::string_view path) {
-  return OpenUsersKeyIn(RegistryFilePath(), path);
+  return posix::OpenUsersKeyIn(posix::RegistryFilePath(), path);
 }
 
 std::unique_ptr<SystemLibrary> QtPlatform::LoadSystemLibrary(const char* file_name) {
-  return LoadSharedLibrary(ExecutablePath().parent_path(), file_name);
+  return posix::LoadSharedLibrary(ExecutablePath().parent_path(), file_name);
 }
 
 std::unique_ptr<PasswordCheck> QtPlatform::LoadPasswordCheck(const char* file_name,
                                                              const char* entry) {
   const std::filesystem::path program = ExecutablePath();
-  return StartPasswordCheck(program, program.parent_path(), file_name, entry);
+  return posix::StartPasswordCheck(program, program.parent_path(), file_name, entry);
 }
 
 std::filesystem::path QtPlatform::ExecutablePath() {

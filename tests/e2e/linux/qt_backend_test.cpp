@@ -39,6 +39,17 @@ namespace {
 
 namespace fs = std::filesystem;
 using marulex::testing::TempFolder;
+// The Linux services that the backend runs on.
+using posix::kRegistryFileVariable;
+using posix::kSystemRegistryFile;
+using posix::LockFileName;
+using posix::LockFolder;
+using posix::LockOutcome;
+using posix::OpenUsersKeyIn;
+using posix::ProcessLock;
+using posix::RegistryFilePath;
+using posix::TakeLockIn;
+using posix::TakeProcessLock;
 
 QRegion United(const std::vector<Rect>& rects) {
   QRegion region;
