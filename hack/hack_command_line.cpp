@@ -1,4 +1,4 @@
-#include "shell/hack_command_line.h"
+#include "hack/hack_command_line.h"
 
 #include <array>
 

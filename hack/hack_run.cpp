@@ -1,4 +1,4 @@
-#include "platform/hack/hack_run.h"
+#include "hack/hack_run.h"
 
 #include <poll.h>
 
@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/hack/frame_presenter.h"
-#include "platform/hack/hack_target.h"
+#include "hack/hack_target.h"
+#include "platform/x11/presenter.h"
 #include "platform/x11/shared_pixels.h"
+#include "player/sized_animation.h"
 #include "scene/atlas.h"
-#include "shell/hack_animation.h"
 
 namespace marulex::hack {
 

@@ -5,7 +5,7 @@
 
 #include <signal.h>
 
-#include "shell/hack_command_line.h"
+#include "hack/hack_command_line.h"
 
 namespace marulex::hack {
 

@@ -1,4 +1,4 @@
-#include "platform/hack/hack_target.h"
+#include "hack/hack_target.h"
 
 #include <algorithm>
 #include <cstdio>

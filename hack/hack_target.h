@@ -8,7 +8,7 @@
 #include <string>
 #include <variant>
 
-#include "shell/hack_command_line.h"
+#include "hack/hack_command_line.h"
 
 namespace marulex::hack {
 

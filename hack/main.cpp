@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/hack/hack_run.h"
-#include "shell/hack_command_line.h"
+#include "hack/hack_command_line.h"
+#include "hack/hack_run.h"
 
 int main(int argc, char** argv) {
   // Held back from the start: a signal that comes before the first wait ends the program there.

@@ -1,4 +1,4 @@
-#include "shell/hack_animation.h"
+#include "player/sized_animation.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/hack/frame_presenter.h"
+#include "platform/x11/presenter.h"
 
 #include <algorithm>
 #include <cstdlib>

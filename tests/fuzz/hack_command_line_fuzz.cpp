@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/hack_command_line.h"
+#include "hack/hack_command_line.h"
 
 namespace {
 
