@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
+
+#include "platform/x11/xcb_reply.h"
 
 namespace marulex::hack {
 
@@ -17,16 +17,13 @@ constexpr char kTitle[] = "Marulex";
 // WM_CLASS: instance and class, each ending in a zero byte.
 constexpr char kClass[] = "marulex-hack\0Marulex-hack";
 
-template <typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
+using x11::Owned;
 
 xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
-  const Reply<xcb_intern_atom_reply_t> reply(
-      xcb_intern_atom_reply(
-          connection,
-          xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
-          nullptr),
-      &std::free);
+  const auto reply = Owned(xcb_intern_atom_reply(
+      connection,
+      xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+      nullptr));
   return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
@@ -38,16 +35,14 @@ std::string WindowName(xcb_window_t window) {
 
 // Asks for the watched events on `window` and reads its size; false when there is no such window.
 bool Watch(xcb_connection_t* connection, HackTarget& target) {
-  const Reply<xcb_generic_error_t> error(
-      xcb_request_check(connection,
-                        xcb_change_window_attributes_checked(connection, target.window,
-                                                             XCB_CW_EVENT_MASK, &kWatchedEvents)),
-      &std::free);
-  if (error) return false;
+  if (Owned(xcb_request_check(
+          connection, xcb_change_window_attributes_checked(connection, target.window,
+                                                           XCB_CW_EVENT_MASK, &kWatchedEvents)))) {
+    return false;
+  }
   // Asked after the events, so that no size change between the two goes unseen.
-  const Reply<xcb_get_geometry_reply_t> geometry(
-      xcb_get_geometry_reply(connection, xcb_get_geometry(connection, target.window), nullptr),
-      &std::free);
+  const auto geometry = Owned(
+      xcb_get_geometry_reply(connection, xcb_get_geometry(connection, target.window), nullptr));
   if (!geometry) return false;
   target.width = geometry->width;
   target.height = geometry->height;

@@ -28,6 +28,7 @@
 #include "platform/qt/setup_dialog.h"
 #include "platform/qt/x_windows.h"
 #include "platform/x11/shared_pixels.h"
+#include "platform/x11/xcb_reply.h"
 
 namespace marulex::qt {
 
@@ -231,7 +232,7 @@ void QtPlatform::ApplyCursorAndGrab() {
   // Done at the server before returning: what runs next (a password check, in a process of its
   // own while this one waits) looks at the cursor and needs the keyboard and pointer.
   if (xcb_connection_t* connection = QtConnection(); connection != nullptr && cursor_changes) {
-    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    x11::RoundTrip(connection);
   }
 }
 

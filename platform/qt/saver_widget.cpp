@@ -7,9 +7,9 @@
 #include <QPainter>
 #include <QWindow>
 #include <cmath>
-#include <cstdlib>
 
 #include "platform/qt/present_region.h"
+#include "platform/x11/xcb_reply.h"
 
 namespace marulex::qt {
 
@@ -48,8 +48,7 @@ void SaverWidget::Present(std::span<const Rect> rectangles) {
     // before newer pixels do over ours.
     if (painted_by_qt_) {
       painted_by_qt_ = false;
-      xcb_connection_t* qt = on_x->connection();
-      std::free(xcb_get_input_focus_reply(qt, xcb_get_input_focus(qt), nullptr));
+      x11::RoundTrip(on_x->connection());
     }
     direct_->Put(rectangles);
   } else {

@@ -3,7 +3,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
-#include <cstdlib>
+#include "platform/x11/xcb_reply.h"
 
 namespace marulex::x11 {
 
@@ -26,14 +26,12 @@ std::unique_ptr<SharedPixels> SharedPixels::Create(std::int32_t width, std::int3
     return nullptr;
   }
   const xcb_shm_seg_t segment = xcb_generate_id(connection);
-  xcb_generic_error_t* error = xcb_request_check(
-      connection, xcb_shm_attach_checked(connection, segment, static_cast<std::uint32_t>(id), 1));
+  const auto error = Owned(xcb_request_check(
+      connection, xcb_shm_attach_checked(connection, segment, static_cast<std::uint32_t>(id), 1)));
   // Marked for removal at once: the segment goes when the last of us and the server lets go.
   shmctl(id, IPC_RMID, nullptr);
-  if (error != nullptr) {
-    std::free(error);  // a server elsewhere cannot see our memory
-    return nullptr;
-  }
+  // A server elsewhere cannot see our memory.
+  if (error) return nullptr;
   pixels->segment_ = segment;
   return pixels;
 }
