@@ -67,7 +67,7 @@ class Hack {
       const Clock::time_point now = Clock::now();
       if (now >= next_tick) {
         // The server may still be reading the last frame from the picture's memory.
-        presenter_->WaitUntilRead();
+        presenter_->WaitUntilTaken();
         presenter_->Put(animation_.Tick());
         // Late ticks are not made up.
         next_tick += kTick;
@@ -96,7 +96,7 @@ class Hack {
       return 1;
     }
     const Surface& picture = animation_.Picture();
-    presenter_ = CreateFramePresenter(connection_, target_.window, picture);
+    presenter_ = x11::Presenter::Create(connection_, target_.window, picture);
     if (!presenter_) {
       if (!WindowExists()) return 0;  // it went while we looked at it
       Say("cannot draw into window " + Hex(target_.window) + ": its pixels are not 24-bit RGB");
@@ -176,7 +176,7 @@ class Hack {
   HackTarget target_;
   HackAnimation& animation_;
   const sigset_t& wait_mask_;
-  std::unique_ptr<FramePresenter> presenter_;
+  std::unique_ptr<x11::Presenter> presenter_;
   std::vector<Rect> exposed_;
   bool ended_ = false;
   bool error_said_ = false;

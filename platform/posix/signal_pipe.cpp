@@ -8,11 +8,11 @@
 #include <atomic>
 #include <cerrno>
 
+#include "platform/posix/end_signals.h"
+
 namespace marulex::posix {
 
 namespace {
-
-constexpr std::array<int, 3> kCloseSignals = {SIGTERM, SIGINT, SIGHUP};
 
 // One pipe and one choice for the process: signal handlers cannot be told which object to reach.
 int pipe_ends[2] = {-1, -1};
@@ -45,7 +45,7 @@ void InstallCloseSignals() {
   action.sa_handler = OnCloseSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (const int signal_number : kCloseSignals)
+  for (const int signal_number : kEndSignals)
     ::sigaction(signal_number, &action, nullptr);
 }
 

@@ -40,16 +40,18 @@ void SaverWidget::Present(std::span<const Rect> rectangles) {
   const auto* on_x = qApp->nativeInterface<QNativeInterface::QX11Application>();
   if (!direct_tried_ && isVisible()) {
     direct_tried_ = true;
-    if (on_x != nullptr)
-      direct_ = x11::ShmPresenter::Create(static_cast<xcb_window_t>(winId()), picture);
+    if (on_x != nullptr) {
+      direct_ =
+          x11::Presenter::Create(on_x->connection(), static_cast<xcb_window_t>(winId()), picture);
+    }
   }
   if (direct_) {
     // Qt paints an exposed window over its own connection; what it sent must reach the window
-    // before newer pixels do over ours.
-    if (painted_by_qt_) {
-      painted_by_qt_ = false;
+    // before newer pixels do over another.
+    if (painted_by_qt_ && direct_->AnswerConnection() != on_x->connection()) {
       x11::RoundTrip(on_x->connection());
     }
+    painted_by_qt_ = false;
     direct_->Put(rectangles);
   } else {
     repaint(present_.Set(few_pieces_.Cover(rectangles, picture.width, picture.height)));
@@ -57,7 +59,7 @@ void SaverWidget::Present(std::span<const Rect> rectangles) {
 }
 
 void SaverWidget::WaitForPresent() {
-  if (direct_) direct_->WaitUntilRead();
+  if (direct_) direct_->WaitUntilTaken();
 }
 
 void SaverWidget::SetGrabWanted(bool wanted) {

@@ -12,7 +12,7 @@
 
 #include "platform/platform.h"
 #include "platform/qt/present_region.h"
-#include "platform/x11/shm_present.h"
+#include "platform/x11/presenter.h"
 #include "scene/few_pieces.h"
 
 namespace marulex::qt {
@@ -25,8 +25,9 @@ class SaverWidget final : public QWidget {
 
   // Starts the ticks.
   void StartTimer(std::int32_t milliseconds);
-  // Shows these rectangles of the picture: straight from the picture's memory when it is shared
-  // with the X server, through Qt's repaint (done before returning) otherwise.
+  // Shows these rectangles of the picture: on X without Qt's painting (straight from the
+  // picture's memory when it is shared with the server), through Qt's repaint (done before
+  // returning) elsewhere.
   void Present(std::span<const Rect> rectangles);
   // Returns once the X server has read what the last Present() sent, so the picture may change.
   void WaitForPresent();
@@ -52,8 +53,8 @@ class SaverWidget final : public QWidget {
   QImage image_;
   const Pixel* image_pixels_ = nullptr;
   PresentRegion present_;
-  FewPieces few_pieces_;                       // Qt's repaint costs more per piece than per pixel
-  std::unique_ptr<x11::ShmPresenter> direct_;  // presents without Qt's painting, where X allows
+  FewPieces few_pieces_;                    // Qt's repaint costs more per piece than per pixel
+  std::unique_ptr<x11::Presenter> direct_;  // presents without Qt's painting, where X allows
   bool direct_tried_ = false;
   bool painted_by_qt_ = false;  // since the last direct present
   bool grab_wanted_ = false;

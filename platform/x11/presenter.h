@@ -1,6 +1,8 @@
-// Brings rectangles of the picture to an X window that the program may not own: from memory
-// shared with the server where it allows that, else by plain image requests (a server on another
-// machine, or one without MIT-SHM).
+// Brings rectangles of a picture to an X window that the program need not own (a saver window of
+// its own, the daemon's window, the root window). From memory shared with the server where the
+// picture lives there (SharedPixels) and the server takes it, else by plain image requests (a
+// server on another machine, or one without MIT-SHM). Either way a Put returns without waiting
+// for the server, and the picture must not change until the server has taken what was put.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -11,22 +13,42 @@
 
 #include "scene/surface.h"
 
-namespace marulex::hack {
+namespace marulex::x11 {
 
-class FramePresenter {
+class Presenter {
  public:
-  virtual ~FramePresenter() = default;
-  // Puts these rectangles of the picture at the same place in the window.
+  // A presenter of `picture` (which must outlive it) on `window`, whose requests go over
+  // `connection` unless the picture's shared memory has a connection of its own. nullptr when
+  // the window's pixels are not 32-bit 0x00RRGGBB words in this machine's byte order (the
+  // picture's layout) or the window cannot be looked at.
+  static std::unique_ptr<Presenter> Create(xcb_connection_t* connection, xcb_window_t window,
+                                           const Surface& picture);
+  virtual ~Presenter() = default;
+
+  // Whether this presenter shows `picture`'s pixels.
+  bool Shows(const Surface& picture) const {
+    return picture.pixels.data() == pixels_ && picture.width == width_ && picture.height == height_;
+  }
+
+  // Sends these rectangles of the picture to the same place in the window; does not wait.
   virtual void Put(std::span<const Rect> rectangles) = 0;
-  // Returns once the server has read what the last Put() sent: the picture may change then.
-  virtual void WaitUntilRead() = 0;
+  // Whether the server has taken all that was put, so that the picture may change. Reads what
+  // the server has said so far; never waits.
+  virtual bool Taken() = 0;
+  // Returns once Taken().
+  virtual void WaitUntilTaken() = 0;
+  // The connection on which the server says that it has taken a put: a wait for that watches
+  // its descriptor.
+  virtual xcb_connection_t* AnswerConnection() const = 0;
+
+ protected:
+  explicit Presenter(const Surface& picture)
+      : pixels_(picture.pixels.data()), width_(picture.width), height_(picture.height) {}
+
+ private:
+  const Pixel* pixels_;
+  std::int32_t width_;
+  std::int32_t height_;
 };
 
-// A presenter of `picture` (which must outlive it) on `window`: straight from the picture's
-// memory when the server shares it, else by copies. nullptr when the window's pixels are not
-// 32-bit 0x00RRGGBB words in this machine's byte order (the picture's layout) or the window
-// cannot be looked at.
-std::unique_ptr<FramePresenter> CreateFramePresenter(xcb_connection_t* connection,
-                                                     xcb_window_t window, const Surface& picture);
-
-}  // namespace marulex::hack
+}  // namespace marulex::x11
