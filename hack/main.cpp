@@ -8,8 +8,7 @@
 #include "hack/hack_run.h"
 
 int main(int argc, char** argv) {
-  // Held back from the start: a signal that comes before the first wait ends the program there.
-  const sigset_t wait_mask = marulex::hack::BlockEndSignals();
+  marulex::hack::TakeEndSignals();
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const char* daemon_window = std::getenv("XSCREENSAVER_WINDOW");
   const auto parsed = marulex::ParseHackCommandLine(
@@ -24,5 +23,5 @@ int main(int argc, char** argv) {
     std::fputs(marulex::kHackUsage, stdout);
     return 0;
   }
-  return marulex::hack::RunHack(options, wait_mask);
+  return marulex::hack::RunHack(options);
 }

@@ -37,12 +37,6 @@ struct Point {
   friend bool operator==(const Point&, const Point&) = default;
 };
 
-struct Size {
-  std::int32_t width = 0;
-  std::int32_t height = 0;
-  friend bool operator==(const Size&, const Size&) = default;
-};
-
 // A whole window's rectangle in screen pixels.
 struct WindowBox {
   std::int32_t left = 0;

@@ -4,24 +4,22 @@
 
 namespace marulex {
 
-HackAnimation::HackAnimation(const Surface& atlas, std::int32_t mode_setting,
-                             std::int32_t ball_count)
+SizedAnimation::SizedAnimation(const Surface& atlas, std::int32_t mode_setting,
+                               std::int32_t ball_count)
     : atlas_(atlas), mode_setting_(mode_setting), ball_count_(ball_count) {}
 
-void HackAnimation::SetUp(std::int32_t width, std::int32_t height, std::uint32_t seed,
-                          const PictureMemory& picture_memory) {
+void SizedAnimation::SetUp(Size size, std::uint32_t seed, const PictureMemory& picture_memory) {
   // The old scene's memory goes first: the new one may be as large.
   animation_.reset();
-  window_width_ = width;
-  window_height_ = height;
-  const std::int32_t played_width = std::clamp(width, 0, kLargestSide);
-  const std::int32_t played_height = std::clamp(height, 0, kLargestSide);
+  size_ = size;
+  const std::int32_t played_width = std::clamp(size.width, 0, kLargestSide);
+  const std::int32_t played_height = std::clamp(size.height, 0, kLargestSide);
   animation_ = std::make_unique<Animation>(
       played_width, played_height, mode_setting_, ball_count_, seed, atlas_, Composition::kDirty,
       picture_memory ? picture_memory(played_width, played_height) : nullptr);
 }
 
-std::span<const Rect> HackAnimation::Tick() {
+std::span<const Rect> SizedAnimation::Tick() {
   if (!animation_) return {};
   animation_->Timer1Timer();
   return animation_->Changed();

@@ -8,29 +8,29 @@ namespace marulex {
 namespace {
 
 // Frames of a plain animation of that size and seed, the way marulex-render makes them.
-void ExpectSameFrames(HackAnimation& hack, std::int32_t width, std::int32_t height,
+void ExpectSameFrames(SizedAnimation& sized, std::int32_t width, std::int32_t height,
                       std::int32_t mode, std::int32_t balls, std::uint32_t seed, int ticks) {
   static const Surface atlas = LoadAtlas();
   Animation reference(width, height, mode, balls, seed, atlas, Composition::kFull);
-  EXPECT_EQ(hack.Picture(), reference.Image1());
+  EXPECT_EQ(sized.Picture(), reference.Image1());
   for (int tick = 0; tick < ticks; ++tick) {
-    const auto changed = hack.Tick();
+    const auto changed = sized.Tick();
     reference.Timer1Timer();
     if (tick == 0) {
       // The first frame of a set-up is new everywhere.
       ASSERT_EQ(changed.size(), 1u);
       EXPECT_EQ(changed[0], (Rect{0, 0, width, height}));
     }
-    ASSERT_EQ(hack.Picture(), reference.Image1()) << "tick " << tick;
+    ASSERT_EQ(sized.Picture(), reference.Image1()) << "tick " << tick;
   }
 }
 
-TEST(HackAnimationTest, EachSizeGetsTheSceneAsANewStartWouldSetItUp) {
+TEST(SizedAnimationTest, EachSizeGetsTheSceneAsANewStartWouldSetItUp) {
   const Surface atlas = LoadAtlas();
-  HackAnimation hack(atlas, 1, 30);
-  EXPECT_FALSE(hack.SetUpFor(0, 0));
-  EXPECT_TRUE(hack.Tick().empty());
-  EXPECT_EQ(hack.Picture().width, 0);
+  SizedAnimation sized(atlas, 1, 30);
+  EXPECT_FALSE(sized.SetUpFor({0, 0}));
+  EXPECT_TRUE(sized.Tick().empty());
+  EXPECT_EQ(sized.Picture().width, 0);
 
   const struct {
     std::int32_t width, height;
@@ -38,23 +38,23 @@ TEST(HackAnimationTest, EachSizeGetsTheSceneAsANewStartWouldSetItUp) {
   } sizes[] = {{152, 112, 7}, {320, 200, 1700000000}, {1, 1, 3}, {33, 9, 4}, {152, 112, 7}};
   for (const auto& size : sizes) {
     SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
-    hack.SetUp(size.width, size.height, size.seed);
-    EXPECT_TRUE(hack.SetUpFor(size.width, size.height));
-    EXPECT_FALSE(hack.SetUpFor(size.width + 1, size.height));
-    ExpectSameFrames(hack, size.width, size.height, 1, 30, size.seed, 40);
+    sized.SetUp({size.width, size.height}, size.seed);
+    EXPECT_TRUE(sized.SetUpFor({size.width, size.height}));
+    EXPECT_FALSE(sized.SetUpFor({size.width + 1, size.height}));
+    ExpectSameFrames(sized, size.width, size.height, 1, 30, size.seed, 40);
   }
 }
 
-TEST(HackAnimationTest, AWindowLargerThanTheLargestSceneKeepsBlackBeyondIt) {
+TEST(SizedAnimationTest, AWindowLargerThanTheLargestSceneKeepsBlackBeyondIt) {
   const Surface atlas = LoadAtlas();
-  HackAnimation hack(atlas, 2, 5);
-  const std::int32_t wide = HackAnimation::kLargestSide + 1000;
-  hack.SetUp(wide, 64, 11);
-  EXPECT_TRUE(hack.SetUpFor(wide, 64));
-  EXPECT_EQ(hack.Picture().width, HackAnimation::kLargestSide);
-  EXPECT_EQ(hack.Picture().height, 64);
-  hack.SetUp(40, 50, 11);
-  ExpectSameFrames(hack, 40, 50, 2, 5, 11, 5);
+  SizedAnimation sized(atlas, 2, 5);
+  const std::int32_t wide = SizedAnimation::kLargestSide + 1000;
+  sized.SetUp({wide, 64}, 11);
+  EXPECT_TRUE(sized.SetUpFor({wide, 64}));
+  EXPECT_EQ(sized.Picture().width, SizedAnimation::kLargestSide);
+  EXPECT_EQ(sized.Picture().height, 64);
+  sized.SetUp({40, 50}, 11);
+  ExpectSameFrames(sized, 40, 50, 2, 5, 11, 5);
 }
 
 }  // namespace
