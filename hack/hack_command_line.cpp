@@ -1,65 +1,47 @@
 #include "hack/hack_command_line.h"
 
-#include <array>
+#include "scene/scene_state.h"
+#include "settings/ascii.h"
 
 namespace marulex {
 
 namespace {
 
 constexpr std::int32_t kFewestBalls = 1;
-constexpr std::int32_t kMostBalls = 9999;
 
-struct SceneName {
-  std::string_view name;
-  std::int32_t mode_setting;
-};
-constexpr std::array<SceneName, 4> kScenes = {{
-    {"random", 1},
-    {"bound-balls", 2},
-    {"corinth", 3},
-    {"turn-balls", 4},
-}};
-
-char LowerAscii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  }
-  return true;
-}
-
-std::optional<std::int32_t> ReadScene(std::string_view text) {
-  for (const SceneName& scene : kScenes) {
-    if (EqualIgnoringCase(text, scene.name)) return scene.mode_setting;
+std::optional<SceneSetting> ReadScene(std::string_view text) {
+  for (const SceneSettingFacts& scene : kSceneSettings) {
+    if (EqualIgnoringAsciiCase(text, scene.name)) return scene.setting;
   }
   return std::nullopt;
 }
 
+// "a, b, c or d"
+std::string SceneNames() {
+  std::string names;
+  for (std::size_t i = 0; i < kSceneSettings.size(); ++i) {
+    if (i > 0) names += i + 1 < kSceneSettings.size() ? ", " : " or ";
+    names += kSceneSettings[i].name;
+  }
+  return names;
+}
+
 // Digits of `base` only, no sign, prefix or blanks; nullopt when empty or past `most`.
-std::optional<std::uint64_t> ReadDigits(std::string_view text, unsigned base, std::uint64_t most) {
+std::optional<std::uint64_t> ReadDigits(std::string_view text, int base, std::uint64_t most) {
   if (text.empty()) return std::nullopt;
   std::uint64_t value = 0;
   for (const char c : text) {
-    unsigned digit = 0;
-    if (c >= '0' && c <= '9') {
-      digit = static_cast<unsigned>(c - '0');
-    } else if (base == 16 && LowerAscii(c) >= 'a' && LowerAscii(c) <= 'f') {
-      digit = static_cast<unsigned>(LowerAscii(c) - 'a' + 10);
-    } else {
-      return std::nullopt;
-    }
-    value = value * base + digit;
+    const int digit = DigitValue(c, base);
+    if (digit < 0) return std::nullopt;
+    value = value * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
     if (value > most) return std::nullopt;
   }
   return value;
 }
 
+// As many as the scenes' ball table holds.
 std::optional<std::int32_t> ReadBallCount(std::string_view text) {
-  const auto value = ReadDigits(text, 10, kMostBalls);
+  const auto value = ReadDigits(text, 10, kBallCapacity);
   if (!value || *value < kFewestBalls) return std::nullopt;
   return static_cast<std::int32_t>(*value);
 }
@@ -127,19 +109,19 @@ std::variant<HackOptions, std::string> ParseHackCommandLine(
     } else if (name == "scene") {
       const auto text = value();
       if (!text) return std::string(argument) + " needs a scene";
-      const auto mode = ReadScene(*text);
-      if (!mode) {
-        return "bad scene " + Quoted(*text) + " for " + std::string(argument) +
-               " (random, bound-balls, corinth or turn-balls)";
+      const auto scene = ReadScene(*text);
+      if (!scene) {
+        return "bad scene " + Quoted(*text) + " for " + std::string(argument) + " (" +
+               SceneNames() + ")";
       }
-      options.mode_setting = *mode;
+      options.scene = *scene;
     } else if (name == "balls") {
       const auto text = value();
       if (!text) return std::string(argument) + " needs a number of balls";
       const auto count = ReadBallCount(*text);
       if (!count) {
-        return "bad number of balls " + Quoted(*text) + " for " + std::string(argument) +
-               " (1 to 9999)";
+        return "bad number of balls " + Quoted(*text) + " for " + std::string(argument) + " (" +
+               std::to_string(kFewestBalls) + " to " + std::to_string(kBallCapacity) + ")";
       }
       options.ball_count = *count;
     } else {

@@ -22,9 +22,9 @@ struct HackOptions {
   };
   Target target = Target::kOwnWindow;
   std::uint32_t window = 0;
-  std::int32_t mode_setting = kDefaultModeSetting;  // 1 random, 2 bound balls, 3 corinth, 4 turn
-  std::int32_t ball_count = kDefaultBallCount;      // 1 to 9999
-  bool help = false;                                // -h, --help: print the usage and draw nothing
+  SceneSetting scene = kDefaultSceneSetting;
+  std::int32_t ball_count = kDefaultBallCount;  // 1 to 9999
+  bool help = false;                            // -h, --help: print the usage and draw nothing
 
   friend bool operator==(const HackOptions&, const HackOptions&) = default;
 };

@@ -57,7 +57,7 @@ int RunHack(const HackOptions& options) {
   }
   const Surface atlas = LoadAtlas();
   HackScreen screen(connection, std::get<HackTarget>(target));
-  const PlayEnd end = Play(screen, atlas, {options.mode_setting, options.ball_count});
+  const PlayEnd end = Play(screen, atlas, {options.scene, options.ball_count});
   if (end.reason == PlayEnd::kNoMemory) {
     Say("not enough memory for a " + std::to_string(end.size.width) + "x" +
         std::to_string(end.size.height) + " window");

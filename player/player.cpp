@@ -18,7 +18,7 @@ constexpr auto kTick = std::chrono::milliseconds(Animation::kTickMilliseconds);
 // One output and the animation it shows.
 struct Stage {
   Stage(Output& shown_on, const Surface& atlas, const PlaySettings& settings)
-      : output(shown_on), animation(atlas, settings.mode_setting, settings.ball_count) {}
+      : output(shown_on), animation(atlas, settings.scene, settings.ball_count) {}
   Output& output;
   SizedAnimation animation;
   // A tick came that this output has not had yet: it waits for the display to take the last

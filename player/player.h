@@ -11,13 +11,14 @@
 
 #include "player/screen.h"
 #include "scene/random_source.h"
+#include "scene/scene_setting.h"
 #include "scene/surface.h"
 
 namespace marulex {
 
 struct PlaySettings {
-  std::int32_t mode_setting = 1;  // the scene setting, as the settings file gives it
-  std::int32_t ball_count = 180;
+  SceneSetting scene = kDefaultSceneSetting;
+  std::int32_t ball_count = 0;
   // The seed of each set-up.
   std::function<std::uint32_t()> seed = SeedFromClock;
 };

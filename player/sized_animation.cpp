@@ -4,9 +4,8 @@
 
 namespace marulex {
 
-SizedAnimation::SizedAnimation(const Surface& atlas, std::int32_t mode_setting,
-                               std::int32_t ball_count)
-    : atlas_(atlas), mode_setting_(mode_setting), ball_count_(ball_count) {}
+SizedAnimation::SizedAnimation(const Surface& atlas, SceneSetting scene, std::int32_t ball_count)
+    : atlas_(atlas), scene_(scene), ball_count_(ball_count) {}
 
 void SizedAnimation::SetUp(Size size, std::uint32_t seed, const PictureMemory& picture_memory) {
   // The old scene's memory goes first: the new one may be as large.
@@ -15,7 +14,7 @@ void SizedAnimation::SetUp(Size size, std::uint32_t seed, const PictureMemory& p
   const std::int32_t played_width = std::clamp(size.width, 0, kLargestSide);
   const std::int32_t played_height = std::clamp(size.height, 0, kLargestSide);
   animation_ = std::make_unique<Animation>(
-      played_width, played_height, mode_setting_, ball_count_, seed, atlas_, Composition::kDirty,
+      played_width, played_height, scene_, ball_count_, seed, atlas_, Composition::kDirty,
       picture_memory ? picture_memory(played_width, played_height) : nullptr);
 }
 

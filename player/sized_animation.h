@@ -18,7 +18,7 @@ class SizedAnimation {
   static constexpr std::int32_t kLargestSide = 16384;
 
   // `atlas` must outlive the animation.
-  SizedAnimation(const Surface& atlas, std::int32_t mode_setting, std::int32_t ball_count);
+  SizedAnimation(const Surface& atlas, SceneSetting scene, std::int32_t ball_count);
 
   // Memory for a picture of width x height pixels, or nullptr for the heap.
   using PictureMemory = std::function<std::unique_ptr<PixelMemory>(std::int32_t, std::int32_t)>;
@@ -35,7 +35,7 @@ class SizedAnimation {
 
  private:
   const Surface& atlas_;
-  std::int32_t mode_setting_;
+  SceneSetting scene_;
   std::int32_t ball_count_;
   Size size_;
   std::unique_ptr<Animation> animation_;

@@ -3,16 +3,10 @@
 #include <charconv>
 #include <limits>
 
+#include "settings/ascii.h"
+
 namespace marulex {
 namespace {
-
-int DigitValue(char c, int base) {
-  int value = 99;
-  if (c >= '0' && c <= '9') value = c - '0';
-  if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
-  return value < base ? value : -1;
-}
 
 // One or more digits and nothing else, up to `limit`. The value stops growing once past the
 // limit, so any number of digits is safe.

@@ -117,12 +117,12 @@ Settings SaverRead(const fs::path& file) {
   return Settings{stored->ModeSetting(), stored->BallCount()};
 }
 
-WriteOutcome WriteSettingsFile(const fs::path& file, std::int32_t scene, std::int32_t count) {
-  if (scene < 1 || scene > 4 || count < 1 || !file.has_filename()) {
+WriteOutcome WriteSettingsFile(const fs::path& file, SceneSetting scene, std::int32_t count) {
+  if (!FactsOf(scene) || count < 1 || !file.has_filename()) {
     return Failure(std::make_error_code(std::errc::invalid_argument).message());
   }
   const std::array<std::uint8_t, 3> logical = {
-      static_cast<std::uint8_t>(kSceneDigitOffset + scene),
+      DigitOf(scene),
       static_cast<std::uint8_t>((count >> 8) & 0xFF),
       static_cast<std::uint8_t>(count & 0xFF),
   };

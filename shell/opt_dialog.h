@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/platform.h"
+#include "scene/scene_setting.h"
 #include "shell/application.h"
 
 namespace marulex {
@@ -28,6 +29,7 @@ class TOptDialog final : public SetupDialogEvents {
  private:
   // A button's click, run as an event handler: the layout's action column says which.
   void ButtonClicked(std::size_t control) override;
+  void CheckScene(SceneSetting scene);
 
   Application& application_;
   Platform& platform_;

@@ -109,9 +109,7 @@ QWidget* QtSetupDialog::MakeControl(const DialogControl& control, QWidget& form)
     }
     case ControlKind::kRadioButton: {
       auto* radio = new QRadioButton(text, &form);
-      if (control.radio_number >= 1 && control.radio_number <= 4) {
-        radios_[static_cast<std::size_t>(control.radio_number - 1)] = radio;
-      }
+      radios_.push_back({control.radio_number, radio});
       return radio;
     }
     case ControlKind::kEdit:
@@ -135,16 +133,17 @@ QWidget* QtSetupDialog::widget() const {
 }
 
 std::int32_t QtSetupDialog::CheckedRadio() const {
-  for (std::size_t i = 0; i < radios_.size(); ++i) {
-    if (radios_[i] != nullptr && radios_[i]->isChecked()) return static_cast<std::int32_t>(i + 1);
+  for (const auto& [number, radio] : radios_) {
+    if (radio->isChecked()) return number;
   }
   return 0;
 }
 
 void QtSetupDialog::CheckRadio(std::int32_t number) {
-  if (number < 1 || number > 4) return;
-  QRadioButton* radio = radios_[static_cast<std::size_t>(number - 1)];
-  if (radio != nullptr) radio->setChecked(true);
+  // The buttons form one group: checking one unchecks the others.
+  for (const auto& [each, radio] : radios_) {
+    if (each == number) radio->setChecked(true);
+  }
 }
 
 std::string QtSetupDialog::EditText() const {

@@ -5,9 +5,10 @@
 #include <QRadioButton>
 #include <QValidator>
 #include <QWidget>
-#include <array>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/dialog_layout.h"
 #include "platform/platform.h"
@@ -53,7 +54,7 @@ class QtSetupDialog final : public SetupDialogWindow {
   QWidget* MakeControl(const DialogControl& control, QWidget& form);
 
   std::unique_ptr<DialogWidget> widget_;
-  std::array<QRadioButton*, 4> radios_ = {};
+  std::vector<std::pair<std::int32_t, QRadioButton*>> radios_;  // with their numbers
   QLineEdit* edit_ = nullptr;
   LengthLimit* limit_ = nullptr;
   std::function<void()> on_close_;

@@ -80,7 +80,7 @@ TEST(PresentRegion, CoversExactlyThePresentedRectangles) {
 TEST(PresentRegion, CoversWhatTheAnimationReports) {
   const Surface atlas = LoadAtlas();
   for (const std::int32_t mode : {2, 3, 4}) {
-    Animation animation(403, 257, mode, 200, 7, atlas);
+    Animation animation(403, 257, SceneSetting{mode}, 200, 7, atlas);
     PresentRegion present;
     for (int tick = 0; tick < 30; ++tick) {
       animation.Timer1Timer();

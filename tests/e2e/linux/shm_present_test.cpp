@@ -162,9 +162,9 @@ TEST_F(PresentTest, TheWindowShowsEveryFrameOfTheAnimation) {
     for (const std::int32_t mode : {2, 3, 4}) {
       SCOPED_TRACE(::testing::Message()
                    << (shared ? "shared memory" : "image requests") << ", mode " << mode);
-      Animation animation(kWidth, kHeight, mode, 300, 11, atlas, Composition::kDirty,
+      Animation animation(kWidth, kHeight, SceneSetting{mode}, 300, 11, atlas, Composition::kDirty,
                           MemoryFor(shared));
-      Animation reference(kWidth, kHeight, mode, 300, 11, atlas, Composition::kFull);
+      Animation reference(kWidth, kHeight, SceneSetting{mode}, 300, 11, atlas, Composition::kFull);
       const auto presenter = Presenter::Create(connection_, window_, animation.Image1());
       ASSERT_NE(presenter, nullptr);
       for (int tick = 0; tick < 120; ++tick) {

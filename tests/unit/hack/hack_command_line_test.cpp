@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <vector>
 
 namespace marulex {
@@ -14,7 +17,7 @@ HackOptions Drawing(Target target, std::uint32_t window = 0, std::int32_t mode =
   HackOptions options;
   options.target = target;
   options.window = window;
-  options.mode_setting = mode;
+  options.scene = SceneSetting{mode};
   options.ball_count = balls;
   return options;
 }
@@ -143,6 +146,33 @@ TEST(HackCommandLineTest, NamesTheFirstProblem) {
     ASSERT_TRUE(std::holds_alternative<std::string>(parsed));
     EXPECT_EQ(std::get<std::string>(parsed), c.expected);
   }
+}
+
+// XScreenSaver's settings page offers each scene setting under its label, by its name on the
+// command line; the default adds nothing to the command. The usage names them all.
+TEST(HackCommandLineTest, TheSettingsPageAndTheUsageOfferEverySceneSetting) {
+  std::ifstream file(MARULEX_SOURCE_DIR "/resources/xscreensaver/marulex-hack.xml");
+  const std::string page{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  ASSERT_FALSE(page.empty());
+  struct Option {
+    std::string id, label, arguments;
+    bool operator==(const Option&) const = default;
+  };
+  std::vector<Option> offered;
+  const std::regex option(R"re(<option id="([^"]*)" _label="([^"]*)"(?: arg-set="([^"]*)")?/>)re");
+  for (auto found = std::sregex_iterator(page.begin(), page.end(), option);
+       found != std::sregex_iterator(); ++found) {
+    offered.push_back({(*found)[1], (*found)[2], (*found)[3]});
+  }
+  std::vector<Option> expected;
+  for (const SceneSettingFacts& scene : kSceneSettings) {
+    const bool default_scene = scene.setting == kDefaultSceneSetting;
+    expected.push_back(
+        {scene.name, scene.menu_label, default_scene ? "" : std::string("--scene ") + scene.name});
+    EXPECT_NE(std::string_view(kHackUsage).find(scene.name), std::string_view::npos);
+  }
+  EXPECT_EQ(offered.size(), expected.size());
+  EXPECT_TRUE(offered == expected);
 }
 
 }  // namespace

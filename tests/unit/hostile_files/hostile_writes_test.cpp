@@ -183,7 +183,7 @@ TEST_F(HostileWritesTest, OnlyARegularFileIsEverReplaced) {
     const EntryState name_before = StateOf(name);
     const EntryState other_before = StateOf(other);
 
-    const WriteOutcome outcome = WriteSettingsFile(name, 2, 180);
+    const WriteOutcome outcome = WriteSettingsFile(name, SceneSetting::kBoundBalls, 180);
     EXPECT_FALSE(outcome.ok);
     std::string reason = c.reason;
     if (const auto at = reason.find("%O"); at != std::string::npos) {
@@ -214,7 +214,7 @@ TEST_F(HostileWritesTest, AnotherUsersFileOrLinkIsNotTheirsToReplace) {
     ASSERT_EQ(chown(folder.c_str(), kOtherUser, kOtherGroup), 0);
     const EntryState before = StateOf(name);
     const std::optional<int> outcome = RunAsOtherUser([&] {
-      const WriteOutcome written = WriteSettingsFile(name, 4, 999);
+      const WriteOutcome written = WriteSettingsFile(name, SceneSetting::kTurnBalls, 999);
       return !written.ok && written.reason == PermissionDenied() ? kAsExpected : kWrongResult;
     });
     EXPECT_EQ(outcome, kAsExpected) << "root's file was not refused with \"Permission denied\"";
@@ -236,7 +236,7 @@ TEST_F(HostileWritesTest, AnotherUsersFileOrLinkIsNotTheirsToReplace) {
     ASSERT_EQ(planted, kAsExpected);
     const EntryState link_before = StateOf(name);
     const EntryState victim_before = StateOf(victim);
-    const WriteOutcome outcome = WriteSettingsFile(name, 4, 999);
+    const WriteOutcome outcome = WriteSettingsFile(name, SceneSetting::kTurnBalls, 999);
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(outcome.reason, "it is a link that belongs to another user");
     EXPECT_EQ(StateOf(name), link_before);
@@ -256,7 +256,7 @@ TEST_F(HostileWritesTest, AnotherUsersFileOrLinkIsNotTheirsToReplace) {
     const std::optional<int> made = RunAsOtherUser(
         [&] { return symlink(target.c_str(), name.c_str()) == 0 ? kAsExpected : kWrongResult; });
     ASSERT_EQ(made, kAsExpected);
-    const WriteOutcome outcome = WriteSettingsFile(name, 4, 180);
+    const WriteOutcome outcome = WriteSettingsFile(name, SceneSetting::kTurnBalls, 180);
     EXPECT_TRUE(outcome.ok) << outcome.reason;
     EXPECT_EQ(StateOf(name).content, target.string());
     const EntryState after = StateOf(target);
@@ -274,14 +274,14 @@ TEST_F(HostileWritesTest, RightsAreKeptOrFollowTheCreationMask) {
   const fs::path folder = Fresh("rights");
   const fs::path name = folder / kSettingsFileName;
   const mode_t old_mask = umask(027);
-  ASSERT_TRUE(WriteSettingsFile(name, 1, 180).ok);
+  ASSERT_TRUE(WriteSettingsFile(name, SceneSetting::kRandom, 180).ok);
   EXPECT_EQ(StateOf(name).mode & 0777, 0640u);
   ASSERT_EQ(chmod(name.c_str(), 0604), 0);
-  ASSERT_TRUE(WriteSettingsFile(name, 2, 180).ok);
+  ASSERT_TRUE(WriteSettingsFile(name, SceneSetting::kBoundBalls, 180).ok);
   EXPECT_EQ(StateOf(name).mode & 0777, 0604u);
   fs::remove(name);
   umask(0);
-  ASSERT_TRUE(WriteSettingsFile(name, 3, 180).ok);
+  ASSERT_TRUE(WriteSettingsFile(name, SceneSetting::kCorinth, 180).ok);
   EXPECT_EQ(StateOf(name).mode & 0777, 0666u);
   umask(old_mask);
   EXPECT_EQ(StateOf(name).content, std::string("3\x00\xb4", 3));
@@ -355,7 +355,7 @@ TEST_F(HostileWritesTest, LinksPlantedDuringSavesNeverRedirectTheWrite) {
   const mode_t old_mask = umask(0);
   int written = 0;
   for (int i = 0; i < kSaves; ++i) {
-    if (WriteSettingsFile(name, 1 + i % 4, 100 + i).ok) ++written;
+    if (WriteSettingsFile(name, SceneSetting{1 + i % 4}, 100 + i).ok) ++written;
     if (fs::is_symlink(name)) fs::remove(name);  // the folder's owner tidies up
   }
   umask(old_mask);

@@ -23,7 +23,7 @@ const Surface& Atlas() {
 // Bound balls with a few balls, and seeds 1, 2, 3... one per set-up.
 PlaySettings Settings() {
   auto seeds = std::make_shared<std::uint32_t>(0);
-  return PlaySettings{2, 12, [seeds] { return ++*seeds; }};
+  return PlaySettings{SceneSetting::kBoundBalls, 12, [seeds] { return ++*seeds; }};
 }
 
 // Ends the play at the first wait after `end`.
@@ -49,7 +49,7 @@ TEST(PlayerTest, PresentsEveryFrameOfAFreshStartWithWhatChanged) {
   FakeOutput output(screen);
   output.size = {96, 64};
   screen.outputs = {&output};
-  Animation reference(96, 64, 2, 12, 1, Atlas());
+  Animation reference(96, 64, SceneSetting::kBoundBalls, 12, 1, Atlas());
   int frames = 0;
   // Each present sends the frame a fresh animation of that size and seed has after as many ticks.
   screen.news = [&](FakeScreen& s) {
@@ -165,7 +165,7 @@ TEST(PlayerTest, SetsTheSceneUpAnewWhenTheSizeChangesOnceTheOldPictureIsTaken) {
   // Each set-up is a new start, with a seed of its own: its first frame is new everywhere.
   EXPECT_EQ(output.presented[1], std::vector<Rect>{(Rect{0, 0, 40, 30})});
   // Frames at 120, 150 and 180 ms.
-  Animation fresh(200, 8, 2, 12, 3, Atlas());
+  Animation fresh(200, 8, SceneSetting::kBoundBalls, 12, 3, Atlas());
   for (int tick = 0; tick < 3; ++tick)
     fresh.Timer1Timer();
   EXPECT_EQ(last, fresh.Image1());

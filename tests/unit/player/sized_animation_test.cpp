@@ -9,7 +9,7 @@ namespace {
 
 // Frames of a plain animation of that size and seed, the way marulex-render makes them.
 void ExpectSameFrames(SizedAnimation& sized, std::int32_t width, std::int32_t height,
-                      std::int32_t mode, std::int32_t balls, std::uint32_t seed, int ticks) {
+                      SceneSetting mode, std::int32_t balls, std::uint32_t seed, int ticks) {
   static const Surface atlas = LoadAtlas();
   Animation reference(width, height, mode, balls, seed, atlas, Composition::kFull);
   EXPECT_EQ(sized.Picture(), reference.Image1());
@@ -27,7 +27,7 @@ void ExpectSameFrames(SizedAnimation& sized, std::int32_t width, std::int32_t he
 
 TEST(SizedAnimationTest, EachSizeGetsTheSceneAsANewStartWouldSetItUp) {
   const Surface atlas = LoadAtlas();
-  SizedAnimation sized(atlas, 1, 30);
+  SizedAnimation sized(atlas, SceneSetting::kRandom, 30);
   EXPECT_FALSE(sized.SetUpFor({0, 0}));
   EXPECT_TRUE(sized.Tick().empty());
   EXPECT_EQ(sized.Picture().width, 0);
@@ -41,20 +41,20 @@ TEST(SizedAnimationTest, EachSizeGetsTheSceneAsANewStartWouldSetItUp) {
     sized.SetUp({size.width, size.height}, size.seed);
     EXPECT_TRUE(sized.SetUpFor({size.width, size.height}));
     EXPECT_FALSE(sized.SetUpFor({size.width + 1, size.height}));
-    ExpectSameFrames(sized, size.width, size.height, 1, 30, size.seed, 40);
+    ExpectSameFrames(sized, size.width, size.height, SceneSetting::kRandom, 30, size.seed, 40);
   }
 }
 
 TEST(SizedAnimationTest, AWindowLargerThanTheLargestSceneKeepsBlackBeyondIt) {
   const Surface atlas = LoadAtlas();
-  SizedAnimation sized(atlas, 2, 5);
+  SizedAnimation sized(atlas, SceneSetting::kBoundBalls, 5);
   const std::int32_t wide = SizedAnimation::kLargestSide + 1000;
   sized.SetUp({wide, 64}, 11);
   EXPECT_TRUE(sized.SetUpFor({wide, 64}));
   EXPECT_EQ(sized.Picture().width, SizedAnimation::kLargestSide);
   EXPECT_EQ(sized.Picture().height, 64);
   sized.SetUp({40, 50}, 11);
-  ExpectSameFrames(sized, 40, 50, 2, 5, 11, 5);
+  ExpectSameFrames(sized, 40, 50, SceneSetting::kBoundBalls, 5, 11, 5);
 }
 
 }  // namespace
