@@ -22,7 +22,6 @@
 #include "platform/posix/system_library.h"
 #include "platform/qt/event_hooks.h"
 #include "platform/qt/program_icon.h"
-#include "platform/qt/qt_dialog_window.h"
 #include "platform/qt/qt_saver_window.h"
 #include "platform/qt/saver_widget.h"
 #include "platform/qt/setup_dialog.h"
@@ -297,7 +296,7 @@ void QtPlatform::SaverWindowGone(SaverWidget* widget) {
 std::unique_ptr<SetupDialogWindow> QtPlatform::CreateSetupDialog(const DialogLayout& layout,
                                                                  SetupDialogEvents& events) {
   App();
-  auto window = std::make_unique<QtDialogWindow>(*this, layout, events);
+  auto window = std::make_unique<QtSetupDialog>(*this, layout, events);
   dialog_ = window->widget();
   return window;
 }

@@ -5,9 +5,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <functional>
 
 #include "platform/dialog_layout.h"
 #include "platform/qt/program_icon.h"
+#include "platform/qt/qt_platform.h"
 
 namespace marulex::qt {
 
@@ -51,10 +53,12 @@ QFont FontFor(const ControlFont& font) {
 
 }  // namespace
 
-QtSetupDialog::QtSetupDialog(const DialogLayout& layout, SetupDialogEvents& events,
-                             std::function<void()> on_close)
-    : widget_(std::make_unique<DialogWidget>([this] { on_close_(); })),
-      on_close_(std::move(on_close)) {
+QtSetupDialog::QtSetupDialog(QtPlatform& platform, const DialogLayout& layout,
+                             SetupDialogEvents& events)
+    : platform_(platform),
+      widget_(std::make_unique<DialogWidget>([this] { platform_.QuitMessageLoop(); })),
+      // A close request by signal ends the dialog as its close box does: nothing is written.
+      signals_([this] { Close(); }) {
   QWidget& form = *widget_;
   form.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                       Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -126,7 +130,9 @@ QWidget* QtSetupDialog::MakeControl(const DialogControl& control, QWidget& form)
   return new QWidget(&form);
 }
 
-QtSetupDialog::~QtSetupDialog() = default;
+QtSetupDialog::~QtSetupDialog() {
+  platform_.DialogGone(widget_.get());
+}
 
 QWidget* QtSetupDialog::widget() const {
   return widget_.get();
@@ -171,7 +177,7 @@ void QtSetupDialog::Show() {
 
 void QtSetupDialog::Close() {
   widget_->hide();
-  on_close_();
+  platform_.QuitMessageLoop();
 }
 
 }  // namespace marulex::qt
