@@ -179,9 +179,8 @@ void TMainForm::Tick() {
   application_.Dispatch([&] { Timer1Timer(); });
 }
 
-bool TMainForm::FilterSysCommand(const QueuedMessage& message) {
-  const auto command = static_cast<std::uint32_t>(message.wparam);
-  return message.message == kWmSysCommand && (command == kScClose || command == kScScreenSave);
+bool TMainForm::FilterSystemCommand(SystemCommand command) {
+  return command == SystemCommand::kClose || command == SystemCommand::kScreenSave;
 }
 
 const Surface& TMainForm::Picture() const {

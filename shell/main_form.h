@@ -39,8 +39,8 @@ class TMainForm final : public SaverWindowEvents {
   void FormMouseDown();
   void FormKeyDown(std::int32_t key);
   void Timer1Timer();
-  // The application's message hook: true drops the message.
-  bool FilterSysCommand(const QueuedMessage& message) override;
+  // The application's message hook: true drops the system command.
+  bool FilterSystemCommand(SystemCommand command) override;
 
   Size ClientSize() const { return {Width, Height}; }
   Point Home() const { return CursorHome; }

@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <system_error>
 
 #include <unistd.h>
@@ -106,15 +105,6 @@ xcb_connection_t* QtPlatform::XConnection() {
   if (xcb_connection_t* qt = QtConnection()) return qt;
   if (!own_connection_) own_connection_ = ConnectToDisplay();
   return own_connection_.get();
-}
-
-void QtPlatform::SetApplicationTitle(const std::string&) {
-  // Captions are handed to each message box; Qt's own application name stays as it is, since
-  // it would be appended to every window title.
-}
-
-void QtPlatform::HideApplicationWindow() {
-  // Qt keeps no window of its own for the application.
 }
 
 void QtPlatform::ShowError(const std::string& text, const std::string& caption) {
@@ -338,10 +328,6 @@ std::filesystem::path QtPlatform::ExecutablePath() {
   std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) path = std::filesystem::absolute(program_, error);
   return path;
-}
-
-std::uint32_t QtPlatform::CurrentTimeSeconds() {
-  return static_cast<std::uint32_t>(std::time(nullptr));
 }
 
 }  // namespace marulex::qt
