@@ -145,6 +145,7 @@ struct SaverWindowRequest {
   std::int32_t width = 0;   // the window lies at (0, 0) with this size
   std::int32_t height = 0;
   std::int32_t tick_milliseconds = 0;  // the timer's period
+  const char* caption = "";            // the window's title, UTF-8
 };
 
 class SaverWindow {

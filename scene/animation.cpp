@@ -16,7 +16,7 @@ Animation::Animation(std::int32_t width, std::int32_t height, SceneSetting mode_
 
 void Animation::Shoki() {
   canvas_.FillImage1Black();
-  for (std::size_t i = 0; i < 400; ++i)
+  for (std::size_t i = 0; i < static_cast<std::size_t>(kCorinthSlots); ++i)
     state_.Balls.BallState[i] = 0;
   state_.Flashes.FlashState.fill(0);
 

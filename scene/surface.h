@@ -37,6 +37,10 @@ struct Rect {
   friend bool operator==(const Rect&, const Rect&) = default;
 };
 
+// The grid that backgrounds are laid out on and that changes are marked on: tiles of this many
+// pixels each way, from the surface's top left.
+inline constexpr std::int32_t kTile = 8;
+
 // The part of `a` that lies inside `b`; empty (width or height 0) when they do not meet.
 inline Rect Intersect(const Rect& a, const Rect& b) {
   // 64-bit so that rectangles near the ends of the 32-bit range cannot overflow.

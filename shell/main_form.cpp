@@ -41,7 +41,9 @@ TMainForm::TMainForm(Application& application, const LaunchState& launch)
     Height = screen.height;
   } else {
     // The host's window must exist to hold the preview; without it there is nothing to draw in.
-    if (launch_.PreviewWnd == 0) throw Exception("Control 'MainForm' has no parent window");
+    if (launch_.PreviewWnd == 0) {
+      throw Exception(std::string("Control '") + kMainFormName + "' has no parent window");
+    }
     const auto box = platform_.WindowRect(launch_.PreviewWnd);
     if (!box) throw Exception(kWindowCreationError);
     Width = box->right - box->left;
@@ -78,6 +80,7 @@ void TMainForm::CreateWindow() {
   request.width = Width;
   request.height = Height;
   request.tick_milliseconds = Animation::kTickMilliseconds;
+  request.caption = kMainFormName;
   window_ = platform_.CreateSaverWindow(request, *this);
 }
 

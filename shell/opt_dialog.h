@@ -24,8 +24,6 @@ class TOptDialog final : public SetupDialogEvents {
   void Button1Click();  // OK: validate, write, close
   void Button2Click();  // CANCEL: close without writing
 
-  const std::filesystem::path& Path() const { return SettingsPath; }
-
  private:
   // A button's click, run as an event handler: the layout's action column says which.
   void ButtonClicked(std::size_t control) override;

@@ -236,7 +236,7 @@ std::unique_ptr<SaverWindow> QtPlatform::CreateSaverWindow(const SaverWindowRequ
                                                            SaverWindowEvents& events) {
   App();
   auto widget = std::make_unique<SaverWidget>(events);
-  widget->setWindowTitle(QStringLiteral("MainForm"));
+  widget->setWindowTitle(QString::fromUtf8(request.caption));
   std::unique_ptr<QWindow> host;
   if (request.child) {
     xcb_connection_t* connection = QtConnection();

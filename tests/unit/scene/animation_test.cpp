@@ -34,12 +34,18 @@ TEST(AnimationTest, ModeSettingChoosesTheScene) {
       EXPECT_EQ(animation.Random().State(), 77u);  // no draw at all
     }
   }
-  // A random pick takes the first draw, before the scene's own draws.
-  for (std::uint32_t seed = 0; seed < 12; ++seed) {
-    Animation animation(152, 112, SceneSetting::kRandom, 20, seed, TestAtlas());
-    RandomSource replay(seed);
-    EXPECT_EQ(animation.State().SceneKind, replay.Draw() % 3);
-    EXPECT_EQ(animation.State().ColourSet, replay.Draw() % 3);
+  // A random pick takes the first draw (mod 3), before the scene's own draws: its colour set is
+  // the second.
+  const struct {
+    std::uint32_t seed;
+    std::int32_t scene, colour_set;
+  } picks[] = {{0, kBoundBalls, 1}, {1, kCorinth, 1},    {2, kTurnBalls, 0}, {3, kBoundBalls, 1},
+               {4, kTurnBalls, 1},  {5, kBoundBalls, 2}, {6, kCorinth, 2},   {7, kBoundBalls, 2},
+               {8, kCorinth, 0},    {9, kTurnBalls, 0},  {10, kCorinth, 0},  {11, kTurnBalls, 1}};
+  for (const auto& pick : picks) {
+    Animation animation(152, 112, SceneSetting::kRandom, 20, pick.seed, TestAtlas());
+    EXPECT_EQ(animation.State().SceneKind, pick.scene) << pick.seed;
+    EXPECT_EQ(animation.State().ColourSet, pick.colour_set) << pick.seed;
   }
 }
 
@@ -130,7 +136,7 @@ TEST(AnimationTest, ChangedRectanglesAreFewForFewBalls) {
     area += std::int64_t{r.width} * r.height;
   // Each ball changes its old and its new cell: at most 360 cells.
   EXPECT_LE(animation.Changed().size(), 360u);
-  EXPECT_LE(area, 360 * Damage::kTile * Damage::kTile);
+  EXPECT_LE(area, 360 * kTile * kTile);
   EXPECT_GT(area, 0);
 }
 

@@ -411,8 +411,9 @@ TEST_F(ShellTest, TheSaverPlaysTheSceneOfTheSettingsFileSeededWithTheTime) {
     const Animation* animation = static_cast<TMainForm&>(Events()).animation();
     ASSERT_NE(animation, nullptr);
     EXPECT_EQ(animation->State().SceneKind, kCorinth);
-    RandomSource replay(platform.now);
-    EXPECT_EQ(animation->State().ColourSet, replay.Draw() % 3);
+    // The first draw of seed 1700000000, the time.
+    EXPECT_EQ(platform.now, 1700000000u);
+    EXPECT_EQ(animation->State().ColourSet, 1);
     Events().MouseDown();
   };
   EXPECT_EQ(Run({"/S"}), 0);
