@@ -40,7 +40,9 @@ void SaverWidget::Present(std::span<const Rect> rectangles) {
   const auto* on_x = qApp->nativeInterface<QNativeInterface::QX11Application>();
   if (!direct_tried_ && isVisible()) {
     direct_tried_ = true;
-    if (on_x != nullptr) {
+    // A picture in plain memory goes through Qt, whose own way (into its shared backing store)
+    // costs the saver and the server less than image requests once many rectangles change.
+    if (on_x != nullptr && x11::Presenter::Shared(picture)) {
       direct_ =
           x11::Presenter::Create(on_x->connection(), static_cast<xcb_window_t>(winId()), picture);
     }

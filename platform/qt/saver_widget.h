@@ -25,9 +25,8 @@ class SaverWidget final : public QWidget {
 
   // Starts the ticks.
   void StartTimer(std::int32_t milliseconds);
-  // Shows these rectangles of the picture: on X without Qt's painting (straight from the
-  // picture's memory when it is shared with the server), through Qt's repaint (done before
-  // returning) elsewhere.
+  // Shows these rectangles of the picture: straight from the picture's memory when it is shared
+  // with the X server, through Qt's repaint (done before returning) otherwise.
   void Present(std::span<const Rect> rectangles);
   // Returns once the X server has read what the last Present() sent, so the picture may change.
   void WaitForPresent();

@@ -7,6 +7,10 @@
 
 namespace marulex::x11 {
 
+bool Presenter::Shared(const Surface& picture) {
+  return dynamic_cast<const SharedPixels*>(picture.pixels.Memory()) != nullptr;
+}
+
 std::unique_ptr<Presenter> Presenter::Create(xcb_connection_t* connection, xcb_window_t window,
                                              const Surface& picture) {
   const std::uint8_t depth = PictureDepth(connection, window);

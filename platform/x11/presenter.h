@@ -23,6 +23,8 @@ class Presenter {
   // picture's layout) or the window cannot be looked at.
   static std::unique_ptr<Presenter> Create(xcb_connection_t* connection, xcb_window_t window,
                                            const Surface& picture);
+  // Whether `picture` lives in memory the server shares (SharedPixels).
+  static bool Shared(const Surface& picture);
   virtual ~Presenter() = default;
 
   // Whether this presenter shows `picture`'s pixels.
