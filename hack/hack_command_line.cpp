@@ -26,19 +26,6 @@ std::string SceneNames() {
   return names;
 }
 
-// Digits of `base` only, no sign, prefix or blanks; nullopt when empty or past `most`.
-std::optional<std::uint64_t> ReadDigits(std::string_view text, int base, std::uint64_t most) {
-  if (text.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (const char c : text) {
-    const int digit = DigitValue(c, base);
-    if (digit < 0) return std::nullopt;
-    value = value * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
-    if (value > most) return std::nullopt;
-  }
-  return value;
-}
-
 // As many as the scenes' ball table holds.
 std::optional<std::int32_t> ReadBallCount(std::string_view text) {
   const auto value = ReadDigits(text, 10, kBallCapacity);

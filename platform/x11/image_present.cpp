@@ -11,33 +11,24 @@
 namespace marulex::x11 {
 
 ImagePresenter::ImagePresenter(xcb_connection_t* connection, xcb_window_t window,
-                               const Surface& picture, std::uint8_t depth)
-    : Presenter(picture),
-      connection_(connection),
-      window_(window),
-      picture_(picture),
-      depth_(depth),
-      gc_(xcb_generate_id(connection)) {
+                               std::uint8_t depth, const Surface& picture)
+    : Presenter(connection, window, depth, picture) {
   // The request's own fields take 24 bytes, 28 as a big request.
   const std::uint64_t request_words = xcb_get_maximum_request_length(connection);
   most_pixels_ = static_cast<std::int32_t>(
       std::clamp<std::uint64_t>(request_words, 16, std::uint64_t{1} << 24) - 8);
-  const std::uint32_t no_exposures = 0;
-  xcb_create_gc(connection, gc_, window, XCB_GC_GRAPHICS_EXPOSURES, &no_exposures);
 }
 
 ImagePresenter::~ImagePresenter() {
   // The answer must not be left for whoever reads the connection next.
   WaitUntilTaken();
-  xcb_free_gc(connection_, gc_);
-  xcb_flush(connection_);
 }
 
 void ImagePresenter::Put(std::span<const Rect> rectangles) {
   WaitUntilTaken();
   bool any = false;
   for (const Rect& rectangle : rectangles) {
-    const Rect area = Intersect(rectangle, picture_.Bounds());
+    const Rect area = Intersect(rectangle, {0, 0, width_, height_});
     if (area.Empty()) continue;
     any = true;
     const std::int32_t columns = std::min(area.width, most_pixels_);
@@ -76,10 +67,9 @@ void ImagePresenter::PutPiece(const Rect& piece) {
   const auto row_pixels = static_cast<std::size_t>(piece.width);
   buffer_.resize(row_pixels * static_cast<std::size_t>(piece.height));
   for (std::int32_t row = 0; row < piece.height; ++row) {
-    const Pixel* from =
-        picture_.pixels.data() +
-        static_cast<std::size_t>(piece.y + row) * static_cast<std::size_t>(picture_.width) +
-        static_cast<std::size_t>(piece.x);
+    const Pixel* from = pixels_ +
+                        static_cast<std::size_t>(piece.y + row) * static_cast<std::size_t>(width_) +
+                        static_cast<std::size_t>(piece.x);
     std::memcpy(buffer_.data() + static_cast<std::size_t>(row) * row_pixels, from,
                 row_pixels * sizeof(Pixel));
   }

@@ -7,6 +7,24 @@
 
 namespace marulex::x11 {
 
+Presenter::Presenter(xcb_connection_t* connection, xcb_window_t window, std::uint8_t depth,
+                     const Surface& picture)
+    : connection_(connection),
+      window_(window),
+      depth_(depth),
+      gc_(xcb_generate_id(connection)),
+      pixels_(picture.pixels.data()),
+      width_(picture.width),
+      height_(picture.height) {
+  const std::uint32_t no_exposures = 0;
+  xcb_create_gc(connection, gc_, window, XCB_GC_GRAPHICS_EXPOSURES, &no_exposures);
+}
+
+Presenter::~Presenter() {
+  xcb_free_gc(connection_, gc_);
+  xcb_flush(connection_);
+}
+
 bool Presenter::Shared(const Surface& picture) {
   return dynamic_cast<const SharedPixels*>(picture.pixels.Memory()) != nullptr;
 }
@@ -16,9 +34,9 @@ std::unique_ptr<Presenter> Presenter::Create(xcb_connection_t* connection, xcb_w
   const std::uint8_t depth = PictureDepth(connection, window);
   if (depth == 0) return nullptr;
   if (const auto* shared = dynamic_cast<const SharedPixels*>(picture.pixels.Memory())) {
-    return std::make_unique<ShmPresenter>(*shared, window, picture, depth);
+    return std::make_unique<ShmPresenter>(*shared, window, depth, picture);
   }
-  return std::make_unique<ImagePresenter>(connection, window, picture, depth);
+  return std::make_unique<ImagePresenter>(connection, window, depth, picture);
 }
 
 }  // namespace marulex::x11

@@ -25,7 +25,9 @@ class Presenter {
                                            const Surface& picture);
   // Whether `picture` lives in memory the server shares (SharedPixels).
   static bool Shared(const Surface& picture);
-  virtual ~Presenter() = default;
+  virtual ~Presenter();
+  Presenter(const Presenter&) = delete;
+  Presenter& operator=(const Presenter&) = delete;
 
   // Whether this presenter shows `picture`'s pixels.
   bool Shows(const Surface& picture) const {
@@ -39,18 +41,23 @@ class Presenter {
   virtual bool Taken() = 0;
   // Returns once Taken().
   virtual void WaitUntilTaken() = 0;
-  // The connection on which the server says that it has taken a put: a wait for that watches
-  // its descriptor.
-  virtual xcb_connection_t* AnswerConnection() const = 0;
+  // The connection the requests go over, on which the server also says that it has taken a
+  // put: a wait for that watches its descriptor.
+  xcb_connection_t* AnswerConnection() const { return connection_; }
 
  protected:
-  explicit Presenter(const Surface& picture)
-      : pixels_(picture.pixels.data()), width_(picture.width), height_(picture.height) {}
+  // Requests go over `connection` to `window` (of `depth`, as PictureDepth() gives it), with a
+  // graphics context of their own that makes no exposures.
+  Presenter(xcb_connection_t* connection, xcb_window_t window, std::uint8_t depth,
+            const Surface& picture);
 
- private:
-  const Pixel* pixels_;
-  std::int32_t width_;
-  std::int32_t height_;
+  xcb_connection_t* const connection_;
+  const xcb_window_t window_;
+  const std::uint8_t depth_;
+  const std::uint32_t gc_;
+  const Pixel* const pixels_;
+  const std::int32_t width_;
+  const std::int32_t height_;
 };
 
 }  // namespace marulex::x11

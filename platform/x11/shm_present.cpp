@@ -8,26 +8,15 @@
 
 namespace marulex::x11 {
 
-ShmPresenter::ShmPresenter(const SharedPixels& shared, xcb_window_t window, const Surface& picture,
-                           std::uint8_t depth)
-    : Presenter(picture),
-      connection_(shared.Connection()),
-      window_(window),
-      width_(picture.width),
-      height_(picture.height),
+ShmPresenter::ShmPresenter(const SharedPixels& shared, xcb_window_t window, std::uint8_t depth,
+                           const Surface& picture)
+    : Presenter(shared.Connection(), window, depth, picture),
       segment_(shared.Segment()),
-      depth_(depth),
       completion_(static_cast<std::uint8_t>(
-          xcb_get_extension_data(connection_, &xcb_shm_id)->first_event + XCB_SHM_COMPLETION)),
-      gc_(xcb_generate_id(connection_)) {
-  const std::uint32_t no_exposures = 0;
-  xcb_create_gc(connection_, gc_, window, XCB_GC_GRAPHICS_EXPOSURES, &no_exposures);
-}
+          xcb_get_extension_data(connection_, &xcb_shm_id)->first_event + XCB_SHM_COMPLETION)) {}
 
 ShmPresenter::~ShmPresenter() {
   WaitUntilTaken();
-  xcb_free_gc(connection_, gc_);
-  xcb_flush(connection_);
 }
 
 void ShmPresenter::Put(std::span<const Rect> rectangles) {
