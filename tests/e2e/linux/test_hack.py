@@ -235,15 +235,16 @@ class LateTicks(OverTcp):
         self.assert_ends_by_sigterm(self.start_busy_hack())
 
 
-class StalledServer(OverTcp):
+class BusyServer(OverTcp):
 
-    def test_sigterm_ends_it_while_it_waits_for_a_server_that_reads_nothing(self):
+    def test_sigterm_ends_it_while_it_waits_for_a_server_that_reads_nothing_of_it(self):
         process = self.start_busy_hack()
-        self.xvfb.process.send_signal(signal.SIGSTOP)
-        self.addCleanup(self.xvfb.process.send_signal, signal.SIGCONT)
-        # The hack has asked the server something that it will not answer.
+        # Another client holds the server: the hack's requests wait unread, and it waits for
+        # answers that do not come.
+        grab = self.start("grab", program=TEST_HOST)
+        self.assertEqual(grab.stdout.readline().strip(), b"grabbed")
         self.assertTrue(wait_until(lambda: unread_requests(self.xvfb.tcp_port) > 0),
-                        "the hack sent nothing")
+                        "the hack asked the server nothing")
         self.assert_ends_by_sigterm(process)
 
 
