@@ -39,12 +39,6 @@ class Exception : public std::runtime_error {
 // The platform's words when a window cannot be made.
 inline constexpr char kWindowCreationError[] = "Error creating window";
 
-struct Point {
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  friend bool operator==(const Point&, const Point&) = default;
-};
-
 // A whole window's rectangle in screen pixels.
 struct WindowBox {
   std::int32_t left = 0;

@@ -21,6 +21,12 @@ constexpr Pixel Rgb(std::uint32_t rgb) {
 }
 constexpr Pixel kBlack = Rgb(0x000000);
 
+struct Point {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  friend bool operator==(const Point&, const Point&) = default;
+};
+
 struct Size {
   std::int32_t width = 0;
   std::int32_t height = 0;
