@@ -4,7 +4,6 @@
 
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <vector>
 
 namespace marulex {
@@ -148,6 +147,15 @@ TEST(HackCommandLineTest, NamesTheFirstProblem) {
   }
 }
 
+// The value of attribute `name` in `tag` (the text of one XML tag), or "" when it has none.
+std::string Attribute(std::string_view tag, std::string_view name) {
+  const std::string opening = " " + std::string(name) + "=\"";
+  const std::size_t at = tag.find(opening);
+  if (at == std::string_view::npos) return "";
+  const std::size_t start = at + opening.size();
+  return std::string(tag.substr(start, tag.find('"', start) - start));
+}
+
 // XScreenSaver's settings page offers each scene setting under its label, by its name on the
 // command line; the default adds nothing to the command. The usage names them all.
 TEST(HackCommandLineTest, TheSettingsPageAndTheUsageOfferEverySceneSetting) {
@@ -159,10 +167,10 @@ TEST(HackCommandLineTest, TheSettingsPageAndTheUsageOfferEverySceneSetting) {
     bool operator==(const Option&) const = default;
   };
   std::vector<Option> offered;
-  const std::regex option(R"re(<option id="([^"]*)" _label="([^"]*)"(?: arg-set="([^"]*)")?/>)re");
-  for (auto found = std::sregex_iterator(page.begin(), page.end(), option);
-       found != std::sregex_iterator(); ++found) {
-    offered.push_back({(*found)[1], (*found)[2], (*found)[3]});
+  for (std::size_t at = page.find("<option "); at != std::string::npos;
+       at = page.find("<option ", at + 1)) {
+    const std::string_view tag(page.data() + at, page.find('>', at) - at);
+    offered.push_back({Attribute(tag, "id"), Attribute(tag, "_label"), Attribute(tag, "arg-set")});
   }
   std::vector<Option> expected;
   for (const SceneSettingFacts& scene : kSceneSettings) {
