@@ -32,7 +32,7 @@ bool HackScreen::Wait(PlayClock::time_point deadline) {
     came |= TakeEvents(/*read=*/false);
     if (xcb_connection_has_error(connection_) != 0) End(1, "lost the connection to the X server");
     if (ended_) return false;
-    const PlayClock::time_point now = PlayClock::now();
+    const PlayClock::time_point now = Now();
     if (came || ready != was_ready || now >= deadline) return true;
 
     // Nothing is left unread on our side: wait for the server, on the window's connection and

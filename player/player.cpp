@@ -19,7 +19,15 @@ constexpr auto kTick = std::chrono::milliseconds(Animation::kTickMilliseconds);
 struct Stage {
   Stage(Output& shown_on, const Surface& atlas, const PlaySettings& settings)
       : output(shown_on), animation(atlas, settings.scene, settings.ball_count) {}
+  // The picture goes with the stage: an output that is still there lets go of it first.
+  ~Stage() {
+    if (!output_gone) output.Release();
+  }
+  Stage(const Stage&) = delete;
+  Stage& operator=(const Stage&) = delete;
+
   Output& output;
+  bool output_gone = false;
   SizedAnimation animation;
   // A tick came that this output has not had yet: it waits for the display to take the last
   // frame, until the next tick comes (which it does not add to).
@@ -30,8 +38,9 @@ struct Stage {
 // call to their output, which is gone).
 void Follow(std::span<Output* const> outputs, std::list<Stage>& stages, const Surface& atlas,
             const PlaySettings& settings) {
-  stages.remove_if([&](const Stage& stage) {
-    return std::find(outputs.begin(), outputs.end(), &stage.output) == outputs.end();
+  stages.remove_if([&](Stage& stage) {
+    stage.output_gone = std::find(outputs.begin(), outputs.end(), &stage.output) == outputs.end();
+    return stage.output_gone;
   });
   for (Output* output : outputs) {
     const bool known = std::any_of(stages.begin(), stages.end(),

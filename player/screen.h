@@ -35,7 +35,8 @@ class Output {
   // Shows `picture` from now on, in place of the one before (which is gone by now). False when
   // the output cannot show it; the play then ends.
   virtual bool Show(const Surface& picture) = 0;
-  // The picture given to Show() is about to go: let go of whatever reads it.
+  // The picture given to Show() is about to go (a new set-up, or the end of the play): let go of
+  // whatever reads it.
   virtual void Release() {}
   // Whether the display has taken all that Present() sent, so that the picture may change. Never
   // waits: Screen::Wait() wakes when the answer comes.

@@ -73,6 +73,8 @@ TEST(PlayerTest, PresentsEveryFrameOfAFreshStartWithWhatChanged) {
       "wait",        "output Release", "output PictureMemory 96x64 at 0 ms",
       "output Show", "output Present", "wait"};
   EXPECT_TRUE(std::equal(start.begin(), start.end(), screen.log.begin()));
+  // The output lets go of the picture before the picture goes with the play.
+  EXPECT_EQ(screen.log.back(), "output Release");
 }
 
 TEST(PlayerTest, TicksEvery24MsAndMakesNoLateTickUp) {
@@ -158,7 +160,9 @@ TEST(PlayerTest, SetsTheSceneUpAnewWhenTheSizeChangesOnceTheOldPictureIsTaken) {
       "output Release", "output PictureMemory 64x48 at 0 ms", "output Show",
       // Asked at 24 ms, while the display still reads the first picture.
       "output Release", "output PictureMemory 40x30 at 30 ms", "output Show", "output Release",
-      "output PictureMemory 200x8 at 120 ms", "output Show"};
+      "output PictureMemory 200x8 at 120 ms", "output Show",
+      // The play ends.
+      "output Release"};
   EXPECT_EQ(set_ups, expected);
   EXPECT_FALSE(output.changed_while_read);
   EXPECT_FALSE(output.presented_while_busy);
@@ -209,6 +213,7 @@ TEST(PlayerTest, PlaysOnEveryOutputAndFollowsThemAsTheyComeAndGo) {
   EXPECT_EQ(Ms(first.present_times), (std::vector<std::int64_t>{0, 24, 48, 72}));
   EXPECT_EQ(Ms(second.present_times), (std::vector<std::int64_t>{48, 72, 96, 120}));
   EXPECT_EQ(first.called_when_gone, 0);
+  EXPECT_EQ(screen.log.back(), "second Release");
   // Each output has a scene of its own: the second's first frame is new everywhere.
   EXPECT_EQ(second.presented[0], std::vector<Rect>{(Rect{0, 0, 30, 20})});
 }
