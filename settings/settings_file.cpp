@@ -99,8 +99,8 @@ std::string Reason(const files::FolderResult& result) {
   }
 }
 
-bool Writable(std::int32_t scene, std::int32_t count) {
-  return scene >= 1 && scene <= 4 && count >= 1;
+bool Writable(SceneSetting scene, std::int32_t count) {
+  return FactsOf(scene).has_value() && count >= 1;
 }
 
 }  // namespace
@@ -142,12 +142,12 @@ Settings SaverRead(const fs::path& file) {
   return Settings{stored->ModeSetting(), stored->BallCount()};
 }
 
-WriteOutcome WriteSettingsFile(const fs::path& file, std::int32_t scene, std::int32_t count) {
+WriteOutcome WriteSettingsFile(const fs::path& file, SceneSetting scene, std::int32_t count) {
   if (!Writable(scene, count) || !file.has_filename()) {
     return Failure(std::make_error_code(std::errc::invalid_argument).message());
   }
   const std::array<std::uint8_t, 3> logical = {
-      static_cast<std::uint8_t>(kSceneDigitOffset + scene),
+      DigitOf(scene),
       static_cast<std::uint8_t>((count >> 8) & 0xFF),
       static_cast<std::uint8_t>(count & 0xFF),
   };
@@ -157,7 +157,7 @@ WriteOutcome WriteSettingsFile(const fs::path& file, std::int32_t scene, std::in
   return WriteOutcome{};
 }
 
-WriteOutcome WriteSettingsFile(const SettingsPlace& place, std::int32_t scene, std::int32_t count) {
+WriteOutcome WriteSettingsFile(const SettingsPlace& place, SceneSetting scene, std::int32_t count) {
   // Nothing is made for values that would not be written.
   if (place.in_user_folder && Writable(scene, count)) {
     const files::FolderResult folder = files::MakeOwnFolder(place.write.parent_path());

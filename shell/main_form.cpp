@@ -44,7 +44,9 @@ TMainForm::TMainForm(Application& application, const LaunchState& launch)
     Height = desktop.height;
   } else {
     // The host's window must exist to hold the preview; without it there is nothing to draw in.
-    if (launch_.PreviewWnd == 0) throw Exception("Control 'MainForm' has no parent window");
+    if (launch_.PreviewWnd == 0) {
+      throw Exception(std::string("Control '") + kMainFormName + "' has no parent window");
+    }
     const auto box = platform_.WindowRect(launch_.PreviewWnd);
     if (!box) throw Exception(kWindowCreationError);
     Width = box->right - box->left;
@@ -84,6 +86,7 @@ void TMainForm::CreateWindow() {
   request.width = Width;
   request.height = Height;
   request.tick_milliseconds = Animation::kTickMilliseconds;
+  request.caption = kMainFormName;
   window_ = platform_.CreateSaverWindow(request, *this);
 }
 
@@ -189,9 +192,8 @@ void TMainForm::Tick() {
   application_.Dispatch([&] { Timer1Timer(); });
 }
 
-bool TMainForm::FilterSysCommand(const QueuedMessage& message) {
-  const auto command = static_cast<std::uint32_t>(message.wparam);
-  return message.message == kWmSysCommand && (command == kScClose || command == kScScreenSave);
+bool TMainForm::FilterSystemCommand(SystemCommand command) {
+  return command == SystemCommand::kClose || command == SystemCommand::kScreenSave;
 }
 
 const Surface& TMainForm::Picture() const {

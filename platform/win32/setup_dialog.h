@@ -6,8 +6,8 @@
 
 #include <windows.h>
 
-#include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dialog_layout.h"
@@ -56,7 +56,7 @@ class Win32SetupDialog final : public SetupDialogWindow {
   HWND window_ = nullptr;
   std::vector<HWND> controls_;  // by index in the layout
   HWND edit_ = nullptr;
-  std::array<HWND, 5> radios_{};  // by radio number, 1 to 4
+  std::vector<std::pair<std::int32_t, HWND>> radios_;  // with their numbers
   struct MadeFont {
     ControlFont font;
     std::int32_t dpi;

@@ -43,7 +43,6 @@ class Win32Platform final : public Platform {
   std::unique_ptr<SystemLibrary> LoadSystemLibrary(const char* file_name) override;
 
   std::filesystem::path ExecutablePath() override;
-  std::uint32_t CurrentTimeSeconds() override;
 
   // For the windows of this backend.
   HINSTANCE Instance() const { return instance_; }

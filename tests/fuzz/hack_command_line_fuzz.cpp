@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/hack_command_line.h"
+#include "hack/hack_command_line.h"
 #include "tests/fuzz/split_arguments.h"
 
 namespace {
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const auto& options = std::get<marulex::HackOptions>(parsed);
   if (options.help) return 0;
-  Check(options.mode_setting >= 1 && options.mode_setting <= 4);
+  Check(marulex::FactsOf(options.scene).has_value());
   Check(options.ball_count >= 1 && options.ball_count <= 9999);
   Check((options.target == marulex::HackOptions::Target::kWindow) == (options.window != 0));
   return 0;

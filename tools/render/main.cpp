@@ -32,15 +32,8 @@ bool WriteAnimation(marulex::Animation& animation, const marulex::RenderOptions&
 }
 
 const char* SceneName(marulex::SceneKindValue scene) {
-  switch (scene) {
-    case marulex::kBoundBalls:
-      return "bound-balls";
-    case marulex::kCorinth:
-      return "corinth";
-    case marulex::kTurnBalls:
-      return "turn-balls";
-    case marulex::kNoScene:
-      break;
+  for (const marulex::SceneSettingFacts& facts : marulex::kSceneSettings) {
+    if (scene != marulex::kNoScene && facts.scene == scene) return facts.name;
   }
   return "none";
 }

@@ -82,7 +82,11 @@ std::variant<RenderOptions, std::string> ParseRenderOptions(
     } else if (name == "--mode" || name == "--balls") {
       const auto number = ParseInteger(value, kInt32Min, kInt32Max);
       if (!number) return name + " wants a signed 32-bit whole number, not '" + value + "'";
-      (name == "--mode" ? options.mode : options.balls) = static_cast<std::int32_t>(*number);
+      if (name == "--mode") {
+        options.mode = static_cast<SceneSetting>(*number);
+      } else {
+        options.balls = static_cast<std::int32_t>(*number);
+      }
     } else if (name == "--seed") {
       const auto number = ParseInteger(value, 0, std::numeric_limits<std::uint32_t>::max());
       if (!number) return "--seed wants a whole number from 0 to 4294967295, not '" + value + "'";

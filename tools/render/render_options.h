@@ -18,7 +18,7 @@ struct RenderOptions {
   bool atlas_only = false;  // --atlas: write the sprite atlas instead of a frame
   std::int32_t width = 0;
   std::int32_t height = 0;
-  std::int32_t mode = kDefaultModeSetting;
+  SceneSetting mode = kDefaultSceneSetting;
   std::int32_t balls = kDefaultBallCount;
   std::optional<std::filesystem::path> settings;  // --settings: mode and balls from this file
   std::uint32_t seed = 0;

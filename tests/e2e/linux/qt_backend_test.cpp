@@ -22,10 +22,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/posix/process_lock.h"
+#include "platform/posix/registry_stand_in.h"
 #include "platform/qt/present_region.h"
-#include "platform/qt/process_lock.h"
 #include "platform/qt/qt_platform.h"
-#include "platform/qt/registry_stand_in.h"
 #include "platform/qt/setup_dialog.h"
 #include "platform/qt/x_windows.h"
 #include "scene/animation.h"
@@ -39,6 +39,17 @@ namespace {
 
 namespace fs = std::filesystem;
 using marulex::testing::TempFolder;
+// The Linux services that the backend runs on.
+using posix::kRegistryFileVariable;
+using posix::kSystemRegistryFile;
+using posix::LockFileName;
+using posix::LockFolder;
+using posix::LockOutcome;
+using posix::OpenUsersKeyIn;
+using posix::ProcessLock;
+using posix::RegistryFilePath;
+using posix::TakeLockIn;
+using posix::TakeProcessLock;
 
 QRegion United(const std::vector<Rect>& rects) {
   QRegion region;
@@ -69,7 +80,7 @@ TEST(PresentRegion, CoversExactlyThePresentedRectangles) {
 TEST(PresentRegion, CoversWhatTheAnimationReports) {
   const Surface atlas = LoadAtlas();
   for (const std::int32_t mode : {2, 3, 4}) {
-    Animation animation(403, 257, mode, 200, 7, atlas);
+    Animation animation(403, 257, SceneSetting{mode}, 200, 7, atlas);
     PresentRegion present;
     for (int tick = 0; tick < 30; ++tick) {
       animation.Timer1Timer();

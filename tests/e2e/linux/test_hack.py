@@ -195,6 +195,67 @@ class WithoutSharedMemory(HackTest):
         self.assert_ends_with(process, -signal.SIGTERM)
 
 
+def unread_requests(port):
+    """Bytes that clients sent to the X server listening on TCP `port` and that it has not read
+    yet, from the kernel's table of sockets."""
+    waiting = 0
+    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
+        try:
+            with open(table) as lines:
+                next(lines)
+                for line in lines:
+                    fields = line.split()
+                    local_port = int(fields[1].rsplit(":", 1)[1], 16)
+                    if local_port == port and fields[3] == "01":  # established, server's side
+                        waiting += int(fields[4].split(":")[1], 16)
+        except OSError:
+            pass
+    return waiting
+
+
+class OverTcp(HackTest):
+    """A server reached over TCP, which cannot share memory with the program: every frame goes
+    in image requests."""
+    tcp = True
+
+    def start_busy_hack(self):
+        """The hack drawing 9999 balls over TCP, once it has shown its first frame."""
+        process = self.start_hack("-root", "-scene", "bound-balls", "-balls", "9999",
+                                  display=self.xvfb.tcp_display)
+        black = os.path.join(self.folder, "black.png")
+        subprocess.run(["convert", "-size", "32x32", "xc:black", black], check=True,
+                       timeout=PATIENCE)
+        drawn = wait_until(lambda: self.differing_pixels(
+            self.shot(self.xvfb.display, (0, 0, 32, 32), "corner.png"), black) > 0, step=0.2)
+        self.assertTrue(drawn, "the hack drew nothing")
+        return process
+
+    def assert_ends_by_sigterm(self, process):
+        process.send_signal(signal.SIGTERM)
+        self.assert_ends_with(process, -signal.SIGTERM)
+
+
+class LateTicks(OverTcp):
+    # Large enough that every tick runs late, presenting for longer than a tick.
+    screen = (2048, 2048)
+
+    def test_sigterm_ends_it_although_no_tick_leaves_time_to_wait(self):
+        self.assert_ends_by_sigterm(self.start_busy_hack())
+
+
+class BusyServer(OverTcp):
+
+    def test_sigterm_ends_it_while_it_waits_for_a_server_that_reads_nothing_of_it(self):
+        process = self.start_busy_hack()
+        # Another client holds the server: the hack's requests wait unread, and it waits for
+        # answers that do not come.
+        grab = self.start("grab", program=TEST_HOST)
+        self.assertEqual(grab.stdout.readline().strip(), b"grabbed")
+        self.assertTrue(wait_until(lambda: unread_requests(self.xvfb.tcp_port) > 0),
+                        "the hack asked the server nothing")
+        self.assert_ends_by_sigterm(process)
+
+
 class XScreenSaverFiles(unittest.TestCase):
 
     def test_the_description_names_the_program_and_its_options_work(self):

@@ -10,6 +10,9 @@
 //   test-host sync ID SECONDS  pings ID (_NET_WM_PING) three times, each after the answer to the
 //                              one before; exits 0 once all are answered, 1 when the window goes
 //                              or SECONDS pass first (see Sync)
+//   test-host grab             grabs the server, prints "grabbed" once the grab holds, and keeps
+//                              it until ended by a signal: meanwhile the server reads no other
+//                              client's requests
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -178,6 +181,16 @@ int Sync(xcb_connection_t* c, xcb_screen_t* screen, xcb_window_t window, int sec
   return 0;
 }
 
+// Holds the server for this client alone, as a client busy with the whole screen does.
+int Grab(xcb_connection_t* c) {
+  xcb_grab_server(c);
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  std::printf("grabbed\n");
+  std::fflush(stdout);
+  for (;;)
+    pause();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -204,6 +217,8 @@ int main(int argc, char** argv) {
   } else if (command == "sync" && argc == 4) {
     status = Sync(c, screen, static_cast<xcb_window_t>(std::strtoul(argv[2], nullptr, 0)),
                   std::atoi(argv[3]));
+  } else if (command == "grab" && argc == 2) {
+    status = Grab(c);
   } else if (command == "activate" && argc == 3) {
     status = Activate(c, screen, static_cast<xcb_window_t>(std::strtoul(argv[2], nullptr, 0)));
   }

@@ -1,7 +1,9 @@
-#include "shell/hack_command_line.h"
+#include "hack/hack_command_line.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 namespace marulex {
@@ -14,7 +16,7 @@ HackOptions Drawing(Target target, std::uint32_t window = 0, std::int32_t mode =
   HackOptions options;
   options.target = target;
   options.window = window;
-  options.mode_setting = mode;
+  options.scene = SceneSetting{mode};
   options.ball_count = balls;
   return options;
 }
@@ -156,6 +158,42 @@ TEST(HackCommandLineTest, NamesTheFirstProblem) {
     ASSERT_TRUE(std::holds_alternative<std::string>(parsed));
     EXPECT_EQ(std::get<std::string>(parsed), c.expected);
   }
+}
+
+// The value of attribute `name` in `tag` (the text of one XML tag), or "" when it has none.
+std::string Attribute(std::string_view tag, std::string_view name) {
+  const std::string opening = " " + std::string(name) + "=\"";
+  const std::size_t at = tag.find(opening);
+  if (at == std::string_view::npos) return "";
+  const std::size_t start = at + opening.size();
+  return std::string(tag.substr(start, tag.find('"', start) - start));
+}
+
+// XScreenSaver's settings page offers each scene setting under its label, by its name on the
+// command line; the default adds nothing to the command. The usage names them all.
+TEST(HackCommandLineTest, TheSettingsPageAndTheUsageOfferEverySceneSetting) {
+  std::ifstream file(MARULEX_SOURCE_DIR "/resources/xscreensaver/marulex-hack.xml");
+  const std::string page{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  ASSERT_FALSE(page.empty());
+  struct Option {
+    std::string id, label, arguments;
+    bool operator==(const Option&) const = default;
+  };
+  std::vector<Option> offered;
+  for (std::size_t at = page.find("<option "); at != std::string::npos;
+       at = page.find("<option ", at + 1)) {
+    const std::string_view tag(page.data() + at, page.find('>', at) - at);
+    offered.push_back({Attribute(tag, "id"), Attribute(tag, "_label"), Attribute(tag, "arg-set")});
+  }
+  std::vector<Option> expected;
+  for (const SceneSettingFacts& scene : kSceneSettings) {
+    const bool default_scene = scene.setting == kDefaultSceneSetting;
+    expected.push_back(
+        {scene.name, scene.menu_label, default_scene ? "" : std::string("--scene ") + scene.name});
+    EXPECT_NE(std::string_view(kHackUsage).find(scene.name), std::string_view::npos);
+  }
+  EXPECT_EQ(offered.size(), expected.size());
+  EXPECT_TRUE(offered == expected);
 }
 
 }  // namespace

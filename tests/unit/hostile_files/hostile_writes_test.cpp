@@ -234,7 +234,7 @@ TEST_F(HostileWritesTest, OnlyARegularFileIsEverReplaced) {
     const EntryState name_before = StateOf(name);
     const EntryState other_before = StateOf(other);
 
-    const WriteOutcome outcome = WriteSettingsFile(name, 2, 180);
+    const WriteOutcome outcome = WriteSettingsFile(name, SceneSetting::kBoundBalls, 180);
     EXPECT_FALSE(outcome.ok);
     std::string reason = c.reason;
     if (const auto at = reason.find("%O"); at != std::string::npos) {
@@ -265,7 +265,7 @@ TEST_F(HostileWritesTest, AnotherUsersFileOrLinkIsNotTheirsToReplace) {
     ASSERT_EQ(chown(folder.c_str(), kOtherUser, kOtherGroup), 0);
     const EntryState before = StateOf(name);
     const std::optional<int> outcome = RunAsOtherUser([&] {
-      const WriteOutcome written = WriteSettingsFile(name, 4, 999);
+      const WriteOutcome written = WriteSettingsFile(name, SceneSetting::kTurnBalls, 999);
       return !written.ok && written.reason == PermissionDenied() ? kAsExpected : kWrongResult;
     });
     EXPECT_EQ(outcome, kAsExpected) << "root's file was not refused with \"Permission denied\"";
@@ -287,7 +287,7 @@ TEST_F(HostileWritesTest, AnotherUsersFileOrLinkIsNotTheirsToReplace) {
     ASSERT_EQ(planted, kAsExpected);
     const EntryState link_before = StateOf(name);
     const EntryState victim_before = StateOf(victim);
-    const WriteOutcome outcome = WriteSettingsFile(name, 4, 999);
+    const WriteOutcome outcome = WriteSettingsFile(name, SceneSetting::kTurnBalls, 999);
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(outcome.reason, "it is a link that belongs to another user");
     EXPECT_EQ(StateOf(name), link_before);
@@ -307,7 +307,7 @@ TEST_F(HostileWritesTest, AnotherUsersFileOrLinkIsNotTheirsToReplace) {
     const std::optional<int> made = RunAsOtherUser(
         [&] { return symlink(target.c_str(), name.c_str()) == 0 ? kAsExpected : kWrongResult; });
     ASSERT_EQ(made, kAsExpected);
-    const WriteOutcome outcome = WriteSettingsFile(name, 4, 180);
+    const WriteOutcome outcome = WriteSettingsFile(name, SceneSetting::kTurnBalls, 180);
     EXPECT_TRUE(outcome.ok) << outcome.reason;
     EXPECT_EQ(StateOf(name).content, target.string());
     const EntryState after = StateOf(target);
@@ -325,14 +325,14 @@ TEST_F(HostileWritesTest, RightsAreKeptOrFollowTheCreationMask) {
   const fs::path folder = Fresh("rights");
   const fs::path name = folder / kSettingsFileName;
   const mode_t old_mask = umask(027);
-  ASSERT_TRUE(WriteSettingsFile(name, 1, 180).ok);
+  ASSERT_TRUE(WriteSettingsFile(name, SceneSetting::kRandom, 180).ok);
   EXPECT_EQ(StateOf(name).mode & 0777, 0640u);
   ASSERT_EQ(chmod(name.c_str(), 0604), 0);
-  ASSERT_TRUE(WriteSettingsFile(name, 2, 180).ok);
+  ASSERT_TRUE(WriteSettingsFile(name, SceneSetting::kBoundBalls, 180).ok);
   EXPECT_EQ(StateOf(name).mode & 0777, 0604u);
   fs::remove(name);
   umask(0);
-  ASSERT_TRUE(WriteSettingsFile(name, 3, 180).ok);
+  ASSERT_TRUE(WriteSettingsFile(name, SceneSetting::kCorinth, 180).ok);
   EXPECT_EQ(StateOf(name).mode & 0777, 0666u);
   umask(old_mask);
   EXPECT_EQ(StateOf(name).content, std::string("3\x00\xb4", 3));
@@ -372,7 +372,7 @@ TEST_F(HostileWritesTest, AFilesAccessAclIsKeptExactly) {
     const std::string acl_before = AclText(name, ACL_TYPE_ACCESS);
     ASSERT_FALSE(acl_before.empty());
 
-    const WriteOutcome outcome = WriteSettingsFile(name, 4, 180);
+    const WriteOutcome outcome = WriteSettingsFile(name, SceneSetting::kTurnBalls, 180);
     ASSERT_TRUE(outcome.ok) << outcome.reason;
     const EntryState after = StateOf(name);
     EXPECT_EQ(after.content, std::string("4\x00\xb4", 3));
@@ -391,7 +391,7 @@ TEST_F(HostileWritesTest, TheNextSaveRemovesStaleTemporariesOfItsOwnAndNothingEl
   const fs::path folder = Fresh("stale");
   const fs::path name = folder / kSettingsFileName;
   const std::string own = std::string(kSettingsFileName) + ".0123456789abcdef.tmp";
-  ASSERT_TRUE(WriteSettingsFile(name, 1, 180).ok);
+  ASSERT_TRUE(WriteSettingsFile(name, SceneSetting::kRandom, 180).ok);
   struct Entry {
     std::string name;
     std::function<bool(const fs::path&)> make;
@@ -447,7 +447,7 @@ TEST_F(HostileWritesTest, TheNextSaveRemovesStaleTemporariesOfItsOwnAndNothingEl
     before[entry.name] = StateOf(folder / entry.name);
   const EntryState target_before = StateOf(kept_target);
 
-  ASSERT_TRUE(WriteSettingsFile(name, 2, 180).ok);
+  ASSERT_TRUE(WriteSettingsFile(name, SceneSetting::kBoundBalls, 180).ok);
   close(held);
 
   for (const Entry& entry : entries) {
@@ -484,7 +484,7 @@ TEST_F(HostileWritesTest, NoTemporaryOfKilledSavesOutlivesTheNextSave) {
   while ((kills < kKills || temporaries() == 0) && kills < kMaxKills) {
     const pid_t saver = testing::StartInChild([&] {
       for (int i = 0;; ++i)
-        WriteSettingsFile(name, 1 + i % 4, 100 + i);
+        WriteSettingsFile(name, SceneSetting{1 + i % 4}, 100 + i);
       return testing::kAsExpected;
     });
     ASSERT_GT(saver, 0);
@@ -508,7 +508,7 @@ TEST_F(HostileWritesTest, NoTemporaryOfKilledSavesOutlivesTheNextSave) {
   close(watch);
   const int left = temporaries();
   ASSERT_GT(left, 0) << "no save was killed before its rename";
-  ASSERT_TRUE(WriteSettingsFile(name, 4, 180).ok);
+  ASSERT_TRUE(WriteSettingsFile(name, SceneSetting::kTurnBalls, 180).ok);
   EXPECT_EQ(temporaries(), 0) << left << " left by " << kills << " killed saves";
   EXPECT_EQ(StateOf(name).content, std::string("4\x00\xb4", 3));
 }
@@ -581,7 +581,7 @@ TEST_F(HostileWritesTest, LinksPlantedDuringSavesNeverRedirectTheWrite) {
   const mode_t old_mask = umask(0);
   int written = 0;
   for (int i = 0; i < kSaves; ++i) {
-    if (WriteSettingsFile(name, 1 + i % 4, 100 + i).ok) ++written;
+    if (WriteSettingsFile(name, SceneSetting{1 + i % 4}, 100 + i).ok) ++written;
     if (fs::is_symlink(name)) fs::remove(name);  // the folder's owner tidies up
   }
   umask(old_mask);
@@ -685,7 +685,7 @@ TEST_F(HostileWritesTest, OnlyAFolderOfTheUsersOwnTakesTheUsersFile) {
     const EntryState file_before = StateOf(place.write);
     const EntryState other_before = StateOf(other);
 
-    const WriteOutcome outcome = WriteSettingsFile(place, 1, 46);
+    const WriteOutcome outcome = WriteSettingsFile(place, SceneSetting::kRandom, 46);
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(outcome.reason, Filled(c.reason, {{'M', own}, {'F', place.write}, {'O', other}}));
 
@@ -703,7 +703,7 @@ TEST_F(HostileWritesTest, MissingFoldersOfTheUsersAreMadeForTheUserAlone) {
   const fs::path config = Fresh("made") / "deep" / "config";
   const SettingsPlace place = UsersPlace(config);
   const mode_t old_mask = umask(0);
-  const WriteOutcome outcome = WriteSettingsFile(place, 1, 46);
+  const WriteOutcome outcome = WriteSettingsFile(place, SceneSetting::kRandom, 46);
   umask(old_mask);
   ASSERT_TRUE(outcome.ok) << outcome.reason;
   EXPECT_EQ(StateOf(place.write).content, std::string("1\x00\x2e", 3));
@@ -721,7 +721,7 @@ TEST_F(HostileWritesTest, MissingFoldersOfTheUsersAreMadeForTheUserAlone) {
   const fs::path target = linked / "elsewhere" / "kept-here";
   fs::create_directory(target);
   ASSERT_EQ(symlink(target.c_str(), (linked / kUserSettingsFolderName).c_str()), 0);
-  ASSERT_TRUE(WriteSettingsFile(UsersPlace(linked), 2, 46).ok);
+  ASSERT_TRUE(WriteSettingsFile(UsersPlace(linked), SceneSetting::kBoundBalls, 46).ok);
   EXPECT_EQ(StateOf(target / kSettingsFileName).content, std::string("2\x00\x2e", 3));
   EXPECT_TRUE(S_ISLNK(StateOf(linked / kUserSettingsFolderName).mode));
 }
@@ -739,7 +739,7 @@ TEST_F(HostileWritesTest, AnotherUsersFolderOrLinkIsNotTheUsersFolder) {
     fs::create_directory(place.write.parent_path());
     fs::permissions(place.write.parent_path(), fs::perms::all);
     const std::optional<int> outcome = RunAsOtherUser([&] {
-      const WriteOutcome written = WriteSettingsFile(place, 1, 46);
+      const WriteOutcome written = WriteSettingsFile(place, SceneSetting::kRandom, 46);
       return !written.ok && written.reason == "the folder " + place.write.parent_path().string() +
                                                   " belongs to another user"
                  ? kAsExpected
@@ -759,7 +759,7 @@ TEST_F(HostileWritesTest, AnotherUsersFolderOrLinkIsNotTheUsersFolder) {
     ASSERT_EQ(chown(place.write.parent_path().c_str(), kOtherUser, kOtherGroup), 0);
     const EntryState before = StateOf(place.write);
     const std::optional<int> outcome = RunAsOtherUser([&] {
-      const WriteOutcome written = WriteSettingsFile(place, 1, 46);
+      const WriteOutcome written = WriteSettingsFile(place, SceneSetting::kRandom, 46);
       return !written.ok && written.reason == PermissionDenied() ? kAsExpected : kWrongResult;
     });
     EXPECT_EQ(outcome, kAsExpected) << "root's file was not refused with \"Permission denied\"";
@@ -783,7 +783,7 @@ TEST_F(HostileWritesTest, AnotherUsersFolderOrLinkIsNotTheUsersFolder) {
     });
     ASSERT_EQ(planted, kAsExpected);
     const EntryState own_before = StateOf(own);
-    const WriteOutcome outcome = WriteSettingsFile(place, 1, 46);
+    const WriteOutcome outcome = WriteSettingsFile(place, SceneSetting::kRandom, 46);
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(outcome.reason, link ? own.string() + " is a link that belongs to another user"
                                    : "the folder " + own.string() + " belongs to another user");
@@ -837,7 +837,7 @@ TEST_F(HostileWritesTest, AFolderIsWritableAsASaveWouldFindIt) {
     if (files::MayCreateFilesIn(program) || !files::MayCreateFilesIn(config)) return kWrongResult;
     const SettingsPlace place = ChooseSettingsPlace(program / "marulex", config);
     if (place != UsersPlace(config)) return kWrongResult;
-    return WriteSettingsFile(place, 1, 46).ok ? kAsExpected : kWrongResult;
+    return WriteSettingsFile(place, SceneSetting::kRandom, 46).ok ? kAsExpected : kWrongResult;
   });
   if (outcome == kNotHere) GTEST_SKIP() << "no private mount namespace to be had here";
   EXPECT_EQ(outcome, kAsExpected);

@@ -22,7 +22,7 @@ TEST(RenderOptionsTest, ReadsFramesSettingsAndTheAtlas) {
   const auto& f = std::get<RenderOptions>(frame);
   EXPECT_EQ(f.width, 152);
   EXPECT_EQ(f.height, 112);
-  EXPECT_EQ(f.mode, -49);
+  EXPECT_EQ(f.mode, SceneSetting{-49});
   EXPECT_EQ(f.balls, 65535);
   EXPECT_EQ(f.seed, 4294967295u);
   EXPECT_FALSE(f.full);

@@ -400,14 +400,16 @@ TEST_F(ShellTest, APreviewHandleThatNamesNoWindowShowsTheErrorAndEndsWithZero) {
 TEST_F(ShellTest, TheMessageHookDropsOnlyTheSystemCloseAndScreenSaveCommands) {
   platform.windows[9] = {0, 0, 10, 10};
   platform.while_running = [&](FakePlatform&) {
+    // The backends give every command other than these two as kOther (0xF061 and SC_MINIMIZE
+    // under Wine, say); other messages are not system commands at all.
     struct Case {
-      std::uint32_t message;
-      std::uint64_t wparam;
+      SystemCommand command;
       bool dropped;
-    } cases[] = {{0x0112, 0xF060, true},  {0x0112, 0xF140, true},  {0x0112, 0xF061, false},
-                 {0x0112, 0xF020, false}, {0x0111, 0xF060, false}, {0x0010, 0, false}};
+    } cases[] = {{SystemCommand::kClose, true},
+                 {SystemCommand::kScreenSave, true},
+                 {SystemCommand::kOther, false}};
     for (const Case& c : cases) {
-      EXPECT_EQ(Events().FilterSysCommand({c.message, c.wparam}), c.dropped) << c.wparam;
+      EXPECT_EQ(Events().FilterSystemCommand(c.command), c.dropped) << static_cast<int>(c.command);
     }
   };
   EXPECT_EQ(Run({"/p", "9"}), 0);
@@ -452,8 +454,9 @@ TEST_F(ShellTest, TheSaverPlaysTheSceneOfTheSettingsFileSeededWithTheTime) {
     const Animation* animation = static_cast<TMainForm&>(Events()).animation();
     ASSERT_NE(animation, nullptr);
     EXPECT_EQ(animation->State().SceneKind, kCorinth);
-    RandomSource replay(platform.now);
-    EXPECT_EQ(animation->State().ColourSet, replay.Draw() % 3);
+    // The first draw of seed 1700000000, the time.
+    EXPECT_EQ(platform.now, 1700000000u);
+    EXPECT_EQ(animation->State().ColourSet, 1);
     Events().MouseDown();
   };
   EXPECT_EQ(Run({"/S"}), 0);
