@@ -1,14 +1,22 @@
 #!/usr/bin/env python3
 """How long marulex-hack takes from SIGTERM to its end.
 
-1. Run directly on an Xvfb, RUNS times: the time from sending SIGTERM until the process has
-   ended (as its parent sees it).
+1. Run directly with -root on an Xvfb of SIZE, RUNS times, SETTLE seconds after its start: the
+   time from sending SIGTERM until the process has ended (as its parent sees it). With --tcp the
+   hack reaches the server over TCP (DISPLAY=localhost:N), as it would a server on another
+   machine: no shared memory, every frame in image requests. A copy still running GIVE_UP
+   seconds after the signal is killed and counted as that long.
 2. As the real XScreenSaver daemon runs it, cycling every 3 s on an Xvfb with two screens for
    DAEMON_SECONDS: strace follows the daemon's display process and gives the time from its
    kill(pid, SIGTERM) until that copy is gone. strace slows the copies a little; the numbers
-   are an upper bound. Needs root (the daemon runs as the test user) and strace.
+   are an upper bound. Needs root (the daemon runs as the test user) and strace; --no-daemon
+   leaves it out.
 
-usage: bench/hack_sigterm.py [BUILD_DIR] [--runs N] [--daemon-seconds S]
+usage: bench/hack_sigterm.py [BUILD_DIR] [--runs N] [--size WxH] [--balls N] [--scene S] [--tcp]
+                             [--settle S] [--give-up S] [--daemon-seconds S] [--no-daemon]
+
+For example, a huge root over TCP: bench/hack_sigterm.py --size 16384x16384 --balls 9999
+--scene bound-balls --tcp --runs 10 --settle 5 --no-daemon
 """
 
 import argparse
@@ -25,6 +33,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 # The end-to-end tests' Xvfb and test user; their modules want to know the test programs.
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e", "linux"))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 for name in ("MARULEX_BIN", "MARULEX_RENDER", "MARULEX_TEST_HOST", "MARULEX_TEST_LIBRARIES",
              "MARULEX_HACK", "MARULEX_TEST_FIND_FRAME"):
     os.environ.setdefault(name, "")
@@ -36,18 +45,26 @@ def summary(name, milliseconds):
         return
     print(f"{name}: {len(milliseconds)} ends, SIGTERM to exit min {min(milliseconds):.1f} ms, "
           f"median {statistics.median(milliseconds):.1f} ms, max {max(milliseconds):.1f} ms")
+    print("  each: " + ", ".join(f"{ms:.1f}" for ms in milliseconds))
 
 
-def direct(hack, display, runs):
+def direct(hack, display, options):
     times = []
-    for _ in range(runs):
-        process = subprocess.Popen([hack, "-root"], env=dict(os.environ, DISPLAY=display))
-        time.sleep(0.5)  # a few dozen frames
+    arguments = [hack, "-root", "-scene", options.scene]
+    if options.balls is not None:
+        arguments += ["-balls", str(options.balls)]
+    for _ in range(options.runs):
+        process = subprocess.Popen(arguments, env=dict(os.environ, DISPLAY=display))
+        time.sleep(options.settle)
         start = time.monotonic()
         process.send_signal(signal.SIGTERM)
-        status = process.wait()
+        try:
+            status = process.wait(options.give_up)
+            assert status == -signal.SIGTERM, status
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
         times.append((time.monotonic() - start) * 1000)
-        assert status == -signal.SIGTERM, status
     return times
 
 
@@ -120,16 +137,30 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build", nargs="?", default=os.path.join(HERE, "..", "build"))
     parser.add_argument("--runs", type=int, default=30)
+    parser.add_argument("--size", default="640x480")
+    parser.add_argument("--balls", type=int)
+    parser.add_argument("--scene", default="random")
+    parser.add_argument("--tcp", action="store_true")
+    parser.add_argument("--settle", type=float, default=0.5)
+    parser.add_argument("--give-up", type=float, default=600)
     parser.add_argument("--daemon-seconds", type=int, default=30)
+    parser.add_argument("--no-daemon", action="store_true")
     options = parser.parse_args()
     hack = os.path.abspath(os.path.join(options.build, "marulex-hack"))
+    width, height = (int(side) for side in options.size.split("x"))
 
     from marulex_e2e import Xvfb
-    server = Xvfb(640, 480, 2)
+    server = Xvfb(width, height, 1 if options.no_daemon else 2, tcp=options.tcp)
     folder = tempfile.mkdtemp(prefix="marulex-bench-")
     try:
-        summary("direct", direct(hack, server.display, options.runs))
-        if os.getuid() == 0 and shutil.which("strace") and shutil.which("xscreensaver"):
+        print(f"{options.size}, scene {options.scene}, balls {options.balls or 'default'}, "
+              f"{'TCP' if options.tcp else 'local'}, SIGTERM {options.settle} s after the start; "
+              f"load {os.getloadavg()[0]:.2f}")
+        display = server.tcp_display if options.tcp else server.display
+        summary("direct", direct(hack, display, options))
+        if options.no_daemon:
+            pass
+        elif os.getuid() == 0 and shutil.which("strace") and shutil.which("xscreensaver"):
             summary("under the daemon", under_daemon(hack, server.display,
                                                      options.daemon_seconds, folder))
         else:

@@ -7,7 +7,9 @@
 # SECONDS a run, default 30; WARMUP seconds before each are not counted, default 2. MARULEX_BIN
 # picks the program, default build/marulex. OTHER_PROGRAM, another build of marulex (an older
 # one, say), runs right after the program for each scene, on the same server: the two compare in
-# one run.
+# one run; it may also be the folder of another build. PLAY=hack measures marulex-hack with -root
+# instead (MARULEX_HACK, default build/marulex-hack; OTHER_PROGRAM is then another build of it),
+# PLAY=both the one and the other.
 #
 # Saver and X server CPU are (user + system) time over wall time, in % of one core, from /proc.
 # Resident memory is the saver's (or the hack's) VmRSS at the end of its run.
@@ -17,13 +19,21 @@ cd "$(dirname "$0")/.."
 SECONDS_PER_RUN=${1:-30}
 OTHER=${2:-}
 WARMUP=${WARMUP:-2}
-PROGRAM=${MARULEX_BIN:-build/marulex}
+PLAY=${PLAY:-saver}
+SAVER=${MARULEX_BIN:-build/marulex}
+HACK=${MARULEX_HACK:-build/marulex-hack}
+case $PLAY in
+  saver) PROGRAMS=("$SAVER") ;;
+  hack) PROGRAMS=("$HACK") ;;
+  both) PROGRAMS=("$SAVER" "$HACK") ;;
+  *) echo "PLAY is saver, hack or both, not $PLAY" >&2; exit 1 ;;
+esac
 HACKS_DIR=/usr/libexec/xscreensaver
 
 . scripts/packages.sh
 marulex_need xvfb x11-utils
 [ -d "$HACKS_DIR" ] && [ -x "$HACKS_DIR/pacman" ] || marulex_need xscreensaver-data-extra
-for program in "$PROGRAM" $OTHER; do
+for program in "${PROGRAMS[@]}" $OTHER; do
   if [ ! -x "$program" ]; then
     echo "No $program: build it first (scripts/build)." >&2
     exit 1
@@ -39,8 +49,13 @@ cleanup() {
 trap cleanup EXIT
 # Each program in a folder of its own, with its settings file beside it.
 mkdir -p "$WORK/this" "$WORK/other"
-cp "$PROGRAM" "$WORK/this/marulex"
-[ -n "$OTHER" ] && cp "$OTHER" "$WORK/other/marulex"
+cp "$SAVER" "$WORK/this/marulex" 2>/dev/null || true
+cp "$HACK" "$WORK/this/marulex-hack" 2>/dev/null || true
+if [ -d "$OTHER" ]; then
+  cp "$OTHER/marulex" "$OTHER/marulex-hack" "$WORK/other/"
+elif [ -n "$OTHER" ]; then
+  cp "$OTHER" "$WORK/other/$([ "$PLAY" = hack ] && echo marulex-hack || echo marulex)"
+fi
 mkdir -m 700 "$WORK/runtime"
 
 # An X server of our own on a free display; -noreset keeps it between runs.
@@ -70,7 +85,7 @@ measure() {
   local pid=$!
   sleep "$WARMUP"
   if ! kill -0 "$pid" 2>/dev/null; then
-    printf '%-18s %6s  did not run\n' "$name" "$balls"
+    printf '%-24s %6s  did not run\n' "$name" "$balls"
     return
   fi
   local start_time saver_start x_start
@@ -90,7 +105,7 @@ measure() {
       wall = t1 - t0
       saver = 100 * (s1 - s0) / hz / wall
       x = 100 * (x1 - x0) / hz / wall
-      printf "%-18s %6s %9.1f %9.1f %9.1f %9.1f\n", n, b, saver, x, saver + x, rss / 1024
+      printf "%-24s %6s %9.1f %9.1f %9.1f %9.1f\n", n, b, saver, x, saver + x, rss / 1024
     }'
 }
 
@@ -101,16 +116,24 @@ settings() {  # folder, scene digit, ball count (high byte first)
 }
 
 echo "Xvfb 1920x1080x24, $SECONDS_PER_RUN s a run after $WARMUP s; load $(cut -d' ' -f1-3 /proc/loadavg)"
-[ -n "$OTHER" ] && echo "this: $PROGRAM, other: $OTHER"
-printf '%-18s %6s %9s %9s %9s %9s\n' scene balls "saver %" "X %" "sum %" "RSS MiB"
-for scene in 2:bound-balls 3:corinth 4:turn-balls; do
-  for balls in 180 9999; do
-    for which in this other; do
-      [ "$which" = other ] && [ -z "$OTHER" ] && continue
-      settings "$WORK/$which" "${scene%%:*}" "$balls"
-      label=${scene#*:}
-      [ -n "$OTHER" ] && label="$label ($which)"
-      measure "$label" "$balls" "$WORK/$which/marulex" /s
+[ -n "$OTHER" ] && echo "this: ${PROGRAMS[*]}, other: $OTHER"
+printf '%-24s %6s %9s %9s %9s %9s\n' scene balls "saver %" "X %" "sum %" "RSS MiB"
+for play in ${PLAY/both/saver hack}; do
+  for scene in 2:bound-balls 3:corinth 4:turn-balls; do
+    for balls in 180 9999; do
+      for which in this other; do
+        [ "$which" = other ] && [ -z "$OTHER" ] && continue
+        label=${scene#*:}
+        [ "$play" = hack ] && label="$label hack"
+        [ -n "$OTHER" ] && label="$label ($which)"
+        if [ "$play" = saver ]; then
+          settings "$WORK/$which" "${scene%%:*}" "$balls"
+          measure "$label" "$balls" "$WORK/$which/marulex" /s
+        else
+          measure "$label" "$balls" "$WORK/$which/marulex-hack" -root -scene "${scene#*:}" \
+            -balls "$balls"
+        fi
+      done
     done
   done
 done

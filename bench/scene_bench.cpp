@@ -41,8 +41,8 @@ void Tick(benchmark::State& state, std::int32_t mode, marulex::Composition compo
   const auto width = static_cast<std::int32_t>(state.range(0));
   const auto height = static_cast<std::int32_t>(state.range(1));
   const auto balls = static_cast<std::int32_t>(state.range(2));
-  auto animation = std::make_unique<marulex::Animation>(width, height, mode, balls, 12345u, Atlas(),
-                                                        composition);
+  auto animation = std::make_unique<marulex::Animation>(width, height, marulex::SceneSetting{mode},
+                                                        balls, 12345u, Atlas(), composition);
   const int warm_up = mode == 3 ? kCorinthWarmUpTicks : 50;
   for (int tick = 0; tick < warm_up; ++tick)
     animation->Timer1Timer();

@@ -35,6 +35,13 @@ ReplaceResult Refused(ReplaceResult::Status status, std::filesystem::path where,
   return result;
 }
 
+namespace {
+
+// One digit for each four bits of the 64-bit seed.
+constexpr std::size_t kTagDigits = 16;
+
+}  // namespace
+
 std::string RandomTag(std::uint64_t process) {
   static std::atomic<std::uint64_t> counter{0};
   std::uint64_t seed =
@@ -52,12 +59,20 @@ std::string RandomTag(std::uint64_t process) {
   seed = (seed ^ (seed >> 27)) * 0x94D049BB133111EBULL;
   seed ^= seed >> 31;
   static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text(16, '0');
+  std::string text(kTagDigits, '0');
   for (char& digit : text) {
     digit = kDigits[seed & 0xF];
     seed >>= 4;
   }
   return text;
+}
+
+bool IsRandomTag(std::string_view text) {
+  if (text.size() != kTagDigits) return false;
+  for (const char digit : text) {
+    if ((digit < '0' || digit > '9') && (digit < 'a' || digit > 'f')) return false;
+  }
+  return true;
 }
 
 }  // namespace marulex::files

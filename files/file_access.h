@@ -50,8 +50,8 @@ struct ReplaceResult {
 // nothing is there. The bytes go into a private temporary file created exclusively beside the
 // file (never through a link), written and flushed to the disk, which then takes the file's
 // place in one rename: a reader sees the old or the new content, never a part, and a crash or a
-// power cut leaves one of the two. An existing file keeps its access rights (and its owner,
-// where the system allows).
+// power cut leaves one of the two. An existing file keeps its access rights exactly, an access
+// ACL included (never wider where that cannot be copied), and its owner where the system allows.
 //
 // A link is followed to the file it leads to, which is replaced and the link kept, as long as
 // each link on the way belongs to the user or to the owner of its folder; a link planted by

@@ -7,7 +7,12 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
+
+#ifndef _WIN32
+#include <sys/types.h>
+#endif
 
 #include "files/file_access.h"
 
@@ -53,5 +58,16 @@ ReplaceResult Refused(ReplaceResult::Status status, std::filesystem::path where,
 // counter and the random device. They only make a clash unlikely: a temporary file is created
 // only where no file is, and a taken name means another try.
 std::string RandomTag(std::uint64_t process);
+// Whether `text` is what RandomTag gives: 16 lowercase hexadecimal digits.
+bool IsRandomTag(std::string_view text);
+
+#ifndef _WIN32
+// What a file's type, from its mode, makes of the entry.
+EntryKind KindOf(mode_t mode);
+#else
+// A Windows error code in the words that the same failure has on other systems, where there are
+// such words; the system's own otherwise.
+std::error_code ErrorFrom(unsigned long code);
+#endif
 
 }  // namespace marulex::files

@@ -8,37 +8,8 @@
 #include "files/file_access_parts.h"
 
 namespace marulex::files {
-namespace {
 
-namespace fs = std::filesystem;
-
-constexpr int kTempNameTries = 16;
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-class Handle {
- public:
-  explicit Handle(HANDLE handle) : handle_(handle) {}
-  ~Handle() {
-    if (valid()) CloseHandle(handle_);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
-  HANDLE get() const { return handle_; }
-  // Closes now, for a close whose failure matters (a written file).
-  bool Close() {
-    const bool closed = CloseHandle(handle_) != 0;
-    handle_ = INVALID_HANDLE_VALUE;
-    return closed;
-  }
-
- private:
-  HANDLE handle_;
-};
-
-// The system's error in the words that the same failure has on other systems, where there are
-// such words; the system's own otherwise.
-std::error_code ErrorFrom(DWORD code) {
+std::error_code ErrorFrom(unsigned long code) {
   switch (code) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
@@ -68,6 +39,34 @@ std::error_code ErrorFrom(DWORD code) {
       return {static_cast<int>(code), std::system_category()};
   }
 }
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kTempNameTries = 16;
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+class Handle {
+ public:
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  ~Handle() {
+    if (valid()) CloseHandle(handle_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
+  HANDLE get() const { return handle_; }
+  // Closes now, for a close whose failure matters (a written file).
+  bool Close() {
+    const bool closed = CloseHandle(handle_) != 0;
+    handle_ = INVALID_HANDLE_VALUE;
+    return closed;
+  }
+
+ private:
+  HANDLE handle_;
+};
 
 std::error_code LastError() {
   return ErrorFrom(GetLastError());

@@ -38,6 +38,10 @@ Rect ClientBox(const DialogLayout& layout, std::int32_t dpi) {
   return {0, 0, ScaleForDpi(layout.client_width, dpi), ScaleForDpi(layout.client_height, dpi)};
 }
 
+ControlFont StandInFont(const DialogLayout& layout, const DialogControl& control) {
+  return {layout.font.face, control.font.pixel_height, layout.font.shift_jis};
+}
+
 Rect CentredIn(const Rect& screen, std::int32_t width, std::int32_t height) {
   return {screen.x + (screen.width - width) / 2, screen.y + (screen.height - height) / 2, width,
           height};

@@ -67,6 +67,11 @@ Rect ClientBox(const DialogLayout& layout, std::int32_t dpi);
 // with halves away from zero, as the system's MulDiv does.
 std::int32_t ScaleForDpi(std::int32_t length, std::int32_t dpi);
 
+// The font a control is drawn with where the system cannot show it in its own (it has no face of
+// that name, or one without the glyphs of the control's text): the form's face and character set,
+// at the control's own size.
+ControlFont StandInFont(const DialogLayout& layout, const DialogControl& control);
+
 // The top-left corner of a window of `width` x `height` centred in `screen` (rounded toward the
 // screen's top left).
 Rect CentredIn(const Rect& screen, std::int32_t width, std::int32_t height);

@@ -1,6 +1,13 @@
 // The narrow interface through which the shell and the setup dialog reach the system.
 // platform/qt/ and platform/win32/ implement it; tests drive the rules with a fake.
 // A backend translates between this interface and its system; it holds no program rules.
+//
+// Adding a backend: start from tests/unit/shell/fake_platform.h, the smallest complete one.
+// Write the pure verbs of Platform, SaverWindow and SetupDialogWindow in the system's own calls;
+// the verbs with a body here are what a system may lack, and their defaults say what the program
+// then does (no registry: no password is asked for; no named mutex: previews are not limited to
+// one). Give the program a main() that builds the platform and calls RunMarulex (shell/entry.h),
+// and run the end-to-end tests of an existing backend against it.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +21,9 @@
 #include <string_view>
 #include <utility>
 
+#include "files/folders.h"
 #include "platform/window_handle.h"
+#include "scene/random_source.h"
 #include "scene/surface.h"
 
 namespace marulex {
@@ -30,18 +39,6 @@ class Exception : public std::runtime_error {
 
 // The platform's words when a window cannot be made.
 inline constexpr char kWindowCreationError[] = "Error creating window";
-
-struct Point {
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  friend bool operator==(const Point&, const Point&) = default;
-};
-
-struct Size {
-  std::int32_t width = 0;
-  std::int32_t height = 0;
-  friend bool operator==(const Size&, const Size&) = default;
-};
 
 // A whole window's rectangle in screen pixels.
 struct WindowBox {
@@ -107,15 +104,12 @@ class InProcessPasswordCheck final : public PasswordCheck {
   VerifyScreenSavePwdFunction entry_;
 };
 
-// The window messages the program's hook looks at, in the numbers a message carries.
-inline constexpr std::uint32_t kWmSysCommand = 0x0112;
-inline constexpr std::uint32_t kScClose = 0xF060;
-inline constexpr std::uint32_t kScScreenSave = 0xF140;
-
-// A queued window message, as the application's message hook sees it.
-struct QueuedMessage {
-  std::uint32_t message = 0;
-  std::uint64_t wparam = 0;
+// A system command queued for a window of the program: what the system's close box, Alt+F4 and
+// the screen saver's own start ask of it. A backend gives every other one as kOther.
+enum class SystemCommand {
+  kClose,       // SC_CLOSE; a window manager's close request (WM_DELETE_WINDOW)
+  kScreenSave,  // SC_SCREENSAVE
+  kOther,
 };
 
 // What the saver window reports to the program. The backend calls these on the window's thread.
@@ -130,8 +124,9 @@ class SaverWindowEvents {
   virtual void HostWindowGone() = 0;
   // The window's timer fired.
   virtual void Tick() = 0;
-  // The application's message hook: true drops the message.
-  virtual bool FilterSysCommand(const QueuedMessage& message) = 0;
+  // The application's message hook, for each system command queued while the window exists:
+  // true drops it.
+  virtual bool FilterSystemCommand(SystemCommand command) = 0;
   // What the window shows whenever it paints.
   virtual const Surface& Picture() const = 0;
 
@@ -142,9 +137,13 @@ class SaverWindowEvents {
 struct SaverWindowRequest {
   bool child = false;       // preview: a child window of `parent` (style 0x56000000 on Windows)
   WindowHandle parent = 0;  // preview only
-  std::int32_t width = 0;   // the window lies at (0, 0) with this size
+  // Where the window lies: on the screen, or in the parent's client area for the preview.
+  std::int32_t left = 0;
+  std::int32_t top = 0;
+  std::int32_t width = 0;
   std::int32_t height = 0;
   std::int32_t tick_milliseconds = 0;  // the timer's period
+  const char* caption = "";            // the window's title, UTF-8
 };
 
 class SaverWindow {
@@ -158,11 +157,13 @@ class SaverWindow {
   virtual void WaitForPresent() {}
 };
 
-// The setup dialog's controls, as its logic sees them. Radio buttons are numbered 1 to 4.
+// The setup dialog's controls, as its logic sees them. Radio buttons carry the numbers of the
+// layout's radio column.
 class SetupDialogWindow {
  public:
   virtual ~SetupDialogWindow() = default;
   virtual std::int32_t CheckedRadio() const = 0;  // 0 when none is checked
+  // Checks the button of that number, and so unchecks the others; no button, no change.
   virtual void CheckRadio(std::int32_t number) = 0;
   virtual std::string EditText() const = 0;  // UTF-8
   virtual void SetEditText(const std::string& text) = 0;
@@ -184,9 +185,9 @@ class Platform {
  public:
   virtual ~Platform() = default;
 
-  // Application object.
-  virtual void SetApplicationTitle(const std::string& title) = 0;
-  virtual void HideApplicationWindow() = 0;
+  // Application object; a system without a window of the application's own has nothing to do.
+  virtual void SetApplicationTitle(const std::string& /*title*/) {}
+  virtual void HideApplicationWindow() {}
   // The error display: a stop icon, the text, one OK button; waits until it is dismissed.
   virtual void ShowError(const std::string& text, const std::string& caption) = 0;
   // A plain message box with one OK button and no icon, modal to the application.
@@ -198,9 +199,12 @@ class Platform {
 
   // Windows and input.
   virtual void ShowWindow(WindowHandle window, bool show) = 0;
-  virtual WindowHandle ForegroundWindow() = 0;
+  // 0 where the system does not say.
+  virtual WindowHandle ForegroundWindow() { return 0; }
   virtual std::optional<WindowBox> WindowRect(WindowHandle window) = 0;
-  virtual Size ScreenSize() = 0;
+  // The virtual screen: the rectangle that holds every monitor, in screen pixels. Its origin is
+  // negative where a monitor lies left of or above the primary one.
+  virtual Rect VirtualScreen() = 0;
   virtual Point CursorPos() = 0;
   // Adds 1 to (show) or takes 1 from the cursor counter; the cursor shows while it is 0 or more.
   virtual void ShowCursor(bool show) = 0;
@@ -221,13 +225,17 @@ class Platform {
   // Named mutex, kept by the process until it ends. Looks for a mutex of that name and creates
   // one, held by this process, when there is none: one step, so that two processes starting at
   // once cannot both find none. False when one already exists. A mutex that cannot be made for
-  // any other reason counts as made: the program goes on without it.
-  virtual bool CreateHeldMutex(const char* name) = 0;
+  // any other reason counts as made: the program goes on without it, as it does where the system
+  // has none.
+  virtual bool CreateHeldMutex(const char* /*name*/) { return true; }
 
-  // Registry, read only: a key under HKEY_USERS, or nullptr when it cannot be opened.
-  virtual std::unique_ptr<RegistryKey> OpenUsersKey(std::string_view path) = 0;
-  // A system library, or nullptr when it does not load.
-  virtual std::unique_ptr<SystemLibrary> LoadSystemLibrary(const char* file_name) = 0;
+  // Registry, read only: a key under HKEY_USERS, or nullptr when it cannot be opened (or there is
+  // no registry).
+  virtual std::unique_ptr<RegistryKey> OpenUsersKey(std::string_view /*path*/) { return nullptr; }
+  // A system library, or nullptr when it does not load (or the system loads none).
+  virtual std::unique_ptr<SystemLibrary> LoadSystemLibrary(const char* /*file_name*/) {
+    return nullptr;
+  }
   // The screen-saver password check `entry` (a VerifyScreenSavePwdFunction) of the system library
   // `file_name`, or nullptr when the library does not load or has no such entry. Here it runs in
   // the program; a backend may run it apart, so that a library that crashes, aborts or exits
@@ -243,8 +251,10 @@ class Platform {
   }
 
   virtual std::filesystem::path ExecutablePath() = 0;
-  // The current time in whole seconds.
-  virtual std::uint32_t CurrentTimeSeconds() = 0;
+  // The user's own folder for programs' settings, where an installed copy keeps its settings.
+  virtual std::filesystem::path UserConfigFolder() { return files::UserConfigFolder(); }
+  // The current time in whole seconds, which seeds the animation.
+  virtual std::uint32_t CurrentTimeSeconds() { return SeedFromClock(); }
 };
 
 }  // namespace marulex

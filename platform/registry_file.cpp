@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "files/file_access.h"
+#include "settings/ascii.h"
 
 namespace marulex {
 namespace {
@@ -24,10 +25,6 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-char LowerAscii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 std::string Lower(std::string_view text) {
   std::string result(text);
   for (char& c : result)
@@ -44,19 +41,12 @@ bool ConsumePrefixIgnoringCase(std::string_view& text, std::string_view prefix) 
   return true;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // One to eight hexadecimal digits and nothing else.
 std::optional<std::uint32_t> ReadHex32(std::string_view text) {
   if (text.empty() || text.size() > 8) return std::nullopt;
   std::uint32_t value = 0;
   for (const char c : text) {
-    const int digit = HexDigit(c);
+    const int digit = DigitValue(c, 16);
     if (digit < 0) return std::nullopt;
     value = value * 16 + static_cast<std::uint32_t>(digit);
   }

@@ -4,7 +4,7 @@
 
 namespace marulex {
 
-Animation::Animation(std::int32_t width, std::int32_t height, std::int32_t mode_setting,
+Animation::Animation(std::int32_t width, std::int32_t height, SceneSetting mode_setting,
                      std::int32_t ball_count, std::uint32_t seed, const Surface& atlas,
                      Composition composition, std::unique_ptr<PixelMemory> image1_memory)
     : ModeSetting(mode_setting),
@@ -16,14 +16,14 @@ Animation::Animation(std::int32_t width, std::int32_t height, std::int32_t mode_
 
 void Animation::Shoki() {
   canvas_.FillImage1Black();
-  for (std::size_t i = 0; i < 400; ++i)
+  for (std::size_t i = 0; i < static_cast<std::size_t>(kCorinthSlots); ++i)
     state_.Balls.BallState[i] = 0;
   state_.Flashes.FlashState.fill(0);
 
-  if (ModeSetting == 1) {
+  if (ModeSetting == SceneSetting::kRandom) {
     state_.SceneKind = static_cast<SceneKindValue>(random_.Draw() % 3);
-  } else if (ModeSetting >= 2 && ModeSetting <= 4) {
-    state_.SceneKind = static_cast<SceneKindValue>(ModeSetting - 2);
+  } else if (const std::optional<SceneSettingFacts> facts = FactsOf(ModeSetting)) {
+    state_.SceneKind = facts->scene;
   } else {
     state_.SceneKind = kNoScene;  // no scene: the window stays black
   }

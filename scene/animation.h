@@ -7,6 +7,7 @@
 
 #include "scene/canvas.h"
 #include "scene/random_source.h"
+#include "scene/scene_setting.h"
 #include "scene/scene_state.h"
 
 namespace marulex {
@@ -19,7 +20,7 @@ class Animation {
   // The tail of the saver window's creation: sizes Image1 and Image3 to the window's width x
   // height, seeds the random source and runs the set-up. `atlas` must outlive the animation.
   // Image1's pixels live in `image1_memory` when given.
-  Animation(std::int32_t width, std::int32_t height, std::int32_t mode_setting,
+  Animation(std::int32_t width, std::int32_t height, SceneSetting mode_setting,
             std::int32_t ball_count, std::uint32_t seed, const Surface& atlas,
             Composition composition = Composition::kDirty,
             std::unique_ptr<PixelMemory> image1_memory = nullptr);
@@ -43,7 +44,7 @@ class Animation {
  private:
   void Shoki();
 
-  std::int32_t ModeSetting;
+  SceneSetting ModeSetting;
   std::int32_t BallCount;
   SceneState state_;
   RandomSource random_;

@@ -9,7 +9,7 @@ namespace marulex {
 namespace {
 
 std::int32_t TilesFor(std::int32_t pixels) {
-  return pixels <= 0 ? 0 : (pixels - 1) / BackgroundTiles::kTile + 1;
+  return pixels <= 0 ? 0 : (pixels - 1) / kTile + 1;
 }
 
 std::int32_t ClampTo32(std::int64_t value) {

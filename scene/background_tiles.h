@@ -13,8 +13,6 @@ namespace marulex {
 
 class BackgroundTiles {
  public:
-  static constexpr std::int32_t kTile = 8;
-
   BackgroundTiles(std::int32_t width, std::int32_t height);
 
   // Records that `sprite` of `atlas` was copied to (dx, dy) of the background, as Copy() does.

@@ -43,7 +43,7 @@ void Canvas::BeginFrame(std::int32_t grid_width, std::int32_t grid_height) {
   if (!whole && damage_.PreviousCost() <= grid_area) {
     for (const Rect& drawn : damage_.Previous())
       background_.Restore(Intersect(drawn, grid_), atlas_, image3_, image1_);
-  } else if (whole || 2 * damage_.PreviousTiles() * Damage::kTile * Damage::kTile > grid_area) {
+  } else if (whole || 2 * damage_.PreviousTiles() * kTile * kTile > grid_area) {
     background_.Restore(grid_, atlas_, image3_, image1_);
   } else {
     damage_.ForEachPreviousRun([&](const Rect& run) {

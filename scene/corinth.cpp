@@ -11,7 +11,6 @@ namespace marulex {
 
 namespace {
 
-constexpr std::int32_t kSlots = 400;
 constexpr std::int32_t kFreezeAt = 64;
 
 bool Free(const SceneState& s, std::int32_t x, std::int32_t y) {
@@ -21,7 +20,7 @@ bool Free(const SceneState& s, std::int32_t x, std::int32_t y) {
 // Drops a ball at column x of the top row into the lowest free slot, if any.
 void Drop(SceneState& s, std::int32_t x, std::int32_t direction) {
   BallTable& b = s.Balls;
-  for (std::size_t slot = 0; slot < static_cast<std::size_t>(kSlots); ++slot) {
+  for (std::size_t slot = 0; slot < static_cast<std::size_t>(kCorinthSlots); ++slot) {
     if (b.BallState[slot] != 0) continue;
     b.BallState[slot] = 1;
     b.BallX[slot] = x;
@@ -87,7 +86,7 @@ void TickCorinth(SceneState& s, Canvas& canvas) {
 
   BallTable& b = s.Balls;
   const Rect ball = BigBallSprite(s.ColourSet);
-  for (std::size_t slot = 0; slot < static_cast<std::size_t>(kSlots); ++slot) {
+  for (std::size_t slot = 0; slot < static_cast<std::size_t>(kCorinthSlots); ++slot) {
     if (b.BallState[slot] == 0) continue;
     const std::int32_t old_x = b.BallX[slot];
     const std::int32_t old_y = b.BallY[slot];

@@ -7,7 +7,7 @@ namespace marulex {
 namespace {
 
 constexpr std::int32_t kShift = 3;  // log2 of the tile size
-static_assert(Damage::kTile == 1 << kShift);
+static_assert(kTile == 1 << kShift);
 
 std::int32_t TilesFor(std::int32_t pixels) {
   return pixels <= 0 ? 0 : ((pixels - 1) >> kShift) + 1;

@@ -16,8 +16,6 @@ namespace marulex {
 
 class Damage {
  public:
-  static constexpr std::int32_t kTile = 8;
-
   Damage(std::int32_t width, std::int32_t height);
 
   // The whole surface changed in this frame.

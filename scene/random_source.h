@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 
 namespace marulex {
 
@@ -20,5 +21,10 @@ class RandomSource {
  private:
   std::uint32_t state_;
 };
+
+// The seed of every start: the time in whole seconds.
+inline std::uint32_t SeedFromClock() {
+  return static_cast<std::uint32_t>(std::time(nullptr));
+}
 
 }  // namespace marulex

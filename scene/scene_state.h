@@ -9,6 +9,8 @@
 namespace marulex {
 
 inline constexpr std::int32_t kBallCapacity = 9999;
+// Corinth plays its own number of balls: the first this many slots of the table.
+inline constexpr std::int32_t kCorinthSlots = 400;
 inline constexpr std::int32_t kFlashSlots = 256;
 
 // Atlas x of the key frame shown by each flash state (state 0 is never drawn).
@@ -52,7 +54,7 @@ struct SceneState {
   // table's capacity (0 for a count of 0 or less, or for a maze with no free interior cell).
   std::int32_t BallsInPlay = 0;
   // Corinth only: how many active balls stand on each cell, kept in step with the ball table,
-  // so that the occupancy test is one read instead of a scan of the 400 slots.
+  // so that the occupancy test is one read instead of a scan of its slots.
   std::vector<std::uint16_t> CellBalls;
 };
 

@@ -21,6 +21,18 @@ constexpr Pixel Rgb(std::uint32_t rgb) {
 }
 constexpr Pixel kBlack = Rgb(0x000000);
 
+struct Point {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  friend bool operator==(const Point&, const Point&) = default;
+};
+
+struct Size {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  friend bool operator==(const Size&, const Size&) = default;
+};
+
 struct Rect {
   std::int32_t x = 0;
   std::int32_t y = 0;
@@ -30,6 +42,10 @@ struct Rect {
   bool Empty() const { return width <= 0 || height <= 0; }
   friend bool operator==(const Rect&, const Rect&) = default;
 };
+
+// The grid that backgrounds are laid out on and that changes are marked on: tiles of this many
+// pixels each way, from the surface's top left.
+inline constexpr std::int32_t kTile = 8;
 
 // The part of `a` that lies inside `b`; empty (width or height 0) when they do not meet.
 inline Rect Intersect(const Rect& a, const Rect& b) {

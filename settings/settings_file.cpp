@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "files/file_access.h"
+#include "files/folders.h"
 
 namespace marulex {
 namespace {
@@ -47,6 +48,8 @@ std::string Shown(const fs::path& path) {
 
 std::string KindWords(files::EntryKind kind) {
   switch (kind) {
+    case files::EntryKind::kRegular:
+      return "a file";
     case files::EntryKind::kFolder:
       return "a folder";
     case files::EntryKind::kDevice:
@@ -76,6 +79,28 @@ std::string Reason(const fs::path& file, const files::ReplaceResult& result) {
     default:
       return result.error.message();
   }
+}
+
+// Why the folder for the file was not to be had, in words for the user.
+std::string Reason(const files::FolderResult& result) {
+  const std::string where = Shown(result.where);
+  switch (result.status) {
+    case files::FolderResult::kNotAFolder:
+      return where + (result.through_link ? " is a link to " : " is ") + KindWords(result.kind) +
+             ", not a folder";
+    case files::FolderResult::kMissingTarget:
+      return where + " is a link that leads nowhere";
+    case files::FolderResult::kForeignLink:
+      return where + " is a link that belongs to another user";
+    case files::FolderResult::kForeignFolder:
+      return "the folder " + where + " belongs to another user";
+    default:
+      return where + ": " + result.error.message();
+  }
+}
+
+bool Writable(SceneSetting scene, std::int32_t count) {
+  return FactsOf(scene).has_value() && count >= 1;
 }
 
 }  // namespace
@@ -117,12 +142,12 @@ Settings SaverRead(const fs::path& file) {
   return Settings{stored->ModeSetting(), stored->BallCount()};
 }
 
-WriteOutcome WriteSettingsFile(const fs::path& file, std::int32_t scene, std::int32_t count) {
-  if (scene < 1 || scene > 4 || count < 1 || !file.has_filename()) {
+WriteOutcome WriteSettingsFile(const fs::path& file, SceneSetting scene, std::int32_t count) {
+  if (!Writable(scene, count) || !file.has_filename()) {
     return Failure(std::make_error_code(std::errc::invalid_argument).message());
   }
   const std::array<std::uint8_t, 3> logical = {
-      static_cast<std::uint8_t>(kSceneDigitOffset + scene),
+      DigitOf(scene),
       static_cast<std::uint8_t>((count >> 8) & 0xFF),
       static_cast<std::uint8_t>(count & 0xFF),
   };
@@ -130,6 +155,15 @@ WriteOutcome WriteSettingsFile(const fs::path& file, std::int32_t scene, std::in
   const files::ReplaceResult result = files::ReplaceRegularFile(file, stored);
   if (result.status != files::ReplaceResult::kReplaced) return Failure(Reason(file, result));
   return WriteOutcome{};
+}
+
+WriteOutcome WriteSettingsFile(const SettingsPlace& place, SceneSetting scene, std::int32_t count) {
+  // Nothing is made for values that would not be written.
+  if (place.in_user_folder && Writable(scene, count)) {
+    const files::FolderResult folder = files::MakeOwnFolder(place.write.parent_path());
+    if (folder.status != files::FolderResult::kReady) return Failure(Reason(folder));
+  }
+  return WriteSettingsFile(place.write, scene, count);
 }
 
 }  // namespace marulex

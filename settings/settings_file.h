@@ -1,5 +1,6 @@
-// The settings file Marulex.ini beside the executable: three logical bytes (the scene character,
-// then the ball count high byte first), kept in the Windows text convention on every platform.
+// The settings file Marulex.ini (beside the executable, or in the user's folder for settings:
+// settings_place.h says which): three logical bytes (the scene character, then the ball count
+// high byte first), kept in the Windows text convention on every platform.
 #pragma once
 
 #include <cstddef>
@@ -10,18 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "scene/scene_setting.h"
+#include "settings/settings_place.h"
+
 namespace marulex {
 
 inline constexpr char kSettingsFileName[] = "Marulex.ini";
 
-inline constexpr std::int32_t kDefaultModeSetting = 1;  // a random pick at every start
 inline constexpr std::int32_t kDefaultBallCount = 180;
-// The scene character is the scene number in a decimal digit: "1" to "4" for 1 to 4.
-inline constexpr std::int32_t kSceneDigitOffset = '0';
 
 // The values the saver plays with; these are also the defaults when no file is present.
 struct Settings {
-  std::int32_t ModeSetting = kDefaultModeSetting;
+  SceneSetting ModeSetting = kDefaultSceneSetting;
   std::int32_t BallCount = kDefaultBallCount;
   bool operator==(const Settings&) const = default;
 };
@@ -34,7 +35,7 @@ struct StoredSettings {
   bool operator==(const StoredSettings&) const = default;
 
   // What the bytes stand for, as both readers take them (a missing byte counts as -1).
-  std::int32_t ModeSetting() const { return scene - kSceneDigitOffset; }
+  SceneSetting ModeSetting() const { return SceneSettingOfDigit(scene); }
   std::int32_t BallCount() const { return high * 256 + low; }
 };
 
@@ -67,7 +68,7 @@ struct WriteOutcome {
   std::string reason;
 };
 
-// Writes scene (1..4) and count (1..65535; only its low 16 bits are stored) in the stored form.
+// Writes scene (1 to 4) and count (1..65535; only its low 16 bits are stored) in the stored form.
 // Only a regular file is ever replaced, atomically and flushed to the disk, or a new one made
 // when nothing is under the name: on failure the old file, if any, is left exactly as it was and
 // no temporary file remains. Refused without touching anything: a scene or count outside those
@@ -75,7 +76,13 @@ struct WriteOutcome {
 // a FIFO or a socket, a link that leads nowhere or that another user planted, and an existing
 // file that the user may not write or that was made read-only. A link to a regular file is
 // followed: that file is replaced and the link kept.
-WriteOutcome WriteSettingsFile(const std::filesystem::path& file, std::int32_t scene,
+WriteOutcome WriteSettingsFile(const std::filesystem::path& file, SceneSetting scene,
                                std::int32_t count);
+
+// As above, into the file that `place` names for writing. In the user's folder the missing
+// folders on the way are made first (files::MakeOwnFolder): a folder there that is not the
+// user's own, or a link of someone else's at its name, is refused as such a file would be, and
+// nothing is written anywhere.
+WriteOutcome WriteSettingsFile(const SettingsPlace& place, SceneSetting scene, std::int32_t count);
 
 }  // namespace marulex

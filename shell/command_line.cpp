@@ -2,16 +2,14 @@
 
 #include <limits>
 
+#include "settings/ascii.h"
+
 namespace marulex {
 namespace {
 
 // The C locale's white space, as the C library's number readers skip it.
 bool IsSpace(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-char LowerAscii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 }  // namespace

@@ -36,12 +36,17 @@ TMainForm::TMainForm(Application& application, const LaunchState& launch)
       launch_(launch),
       atlas_(LoadAtlas()) {
   if (launch_.SaverMode == smSaver) {
-    const Size screen = platform_.ScreenSize();
-    Width = screen.width;
-    Height = screen.height;
+    // Every monitor: a monitor left uncovered would stay readable and clickable.
+    const Rect desktop = platform_.VirtualScreen();
+    Left = desktop.x;
+    Top = desktop.y;
+    Width = desktop.width;
+    Height = desktop.height;
   } else {
     // The host's window must exist to hold the preview; without it there is nothing to draw in.
-    if (launch_.PreviewWnd == 0) throw Exception("Control 'MainForm' has no parent window");
+    if (launch_.PreviewWnd == 0) {
+      throw Exception(std::string("Control '") + kMainFormName + "' has no parent window");
+    }
     const auto box = platform_.WindowRect(launch_.PreviewWnd);
     if (!box) throw Exception(kWindowCreationError);
     Width = box->right - box->left;
@@ -62,7 +67,8 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::FormCreate() {
-  const Settings settings = SaverRead(SettingsPathFor(platform_.ExecutablePath()));
+  const Settings settings =
+      SaverRead(ChooseSettingsPlace(platform_.ExecutablePath(), platform_.UserConfigFolder()).read);
   const std::uint32_t seed = platform_.CurrentTimeSeconds();
   animation_ = ForWindowOfSize(Width, Height, [&] {
     return std::make_unique<Animation>(Width, Height, settings.ModeSetting, settings.BallCount,
@@ -75,9 +81,12 @@ void TMainForm::CreateWindow() {
   SaverWindowRequest request;
   request.child = launch_.SaverMode != smSaver;
   request.parent = request.child ? launch_.PreviewWnd : 0;
+  request.left = Left;
+  request.top = Top;
   request.width = Width;
   request.height = Height;
   request.tick_milliseconds = Animation::kTickMilliseconds;
+  request.caption = kMainFormName;
   window_ = platform_.CreateSaverWindow(request, *this);
 }
 
@@ -114,7 +123,11 @@ bool TMainForm::FormCloseQuery() {
 
 void TMainForm::FormMouseMove(std::int32_t x, std::int32_t y) {
   if (launch_.SaverMode != smSaver) return;
-  if (x != CursorHome.x || y != CursorHome.y) Close();
+  // The cursor's home is in screen pixels; the window's client area starts at its origin, which
+  // may be negative. 64-bit, so that no sum of the two can wrap.
+  const std::int64_t screen_x = std::int64_t{x} + Left;
+  const std::int64_t screen_y = std::int64_t{y} + Top;
+  if (screen_x != CursorHome.x || screen_y != CursorHome.y) Close();
 }
 
 void TMainForm::FormMouseDown() {
@@ -179,9 +192,8 @@ void TMainForm::Tick() {
   application_.Dispatch([&] { Timer1Timer(); });
 }
 
-bool TMainForm::FilterSysCommand(const QueuedMessage& message) {
-  const auto command = static_cast<std::uint32_t>(message.wparam);
-  return message.message == kWmSysCommand && (command == kScClose || command == kScScreenSave);
+bool TMainForm::FilterSystemCommand(SystemCommand command) {
+  return command == SystemCommand::kClose || command == SystemCommand::kScreenSave;
 }
 
 const Surface& TMainForm::Picture() const {

@@ -12,6 +12,9 @@
 
 namespace marulex {
 
+// The form's name, which its window carries as its title.
+inline constexpr char kMainFormName[] = "MainForm";
+
 class TMainForm final : public SaverWindowEvents {
  public:
   // Construction: the form's place and size by mode; in the full-screen saver it remembers the
@@ -39,10 +42,9 @@ class TMainForm final : public SaverWindowEvents {
   void FormMouseDown();
   void FormKeyDown(std::int32_t key);
   void Timer1Timer();
-  // The application's message hook: true drops the message.
-  bool FilterSysCommand(const QueuedMessage& message) override;
+  // The application's message hook: true drops the system command.
+  bool FilterSystemCommand(SystemCommand command) override;
 
-  Size ClientSize() const { return {Width, Height}; }
   Point Home() const { return CursorHome; }
   const Animation* animation() const { return animation_.get(); }
 
@@ -60,6 +62,10 @@ class TMainForm final : public SaverWindowEvents {
   Application& application_;
   Platform& platform_;
   const LaunchState launch_;
+  // The window's place: on the screen in the full-screen saver, (0, 0) of the host's window in
+  // the preview.
+  std::int32_t Left = 0;
+  std::int32_t Top = 0;
   std::int32_t Width = 0;
   std::int32_t Height = 0;
   Point CursorHome;

@@ -15,16 +15,20 @@ TOptDialog::TOptDialog(Application& application)
 }
 
 void TOptDialog::FormCreate() {
-  SettingsPath = SettingsPathFor(platform_.ExecutablePath());
-  window_->CheckRadio(1);
-  const std::optional<StoredSettings> stored = ReadSettingsFile(SettingsPath);
+  SettingsPath = ChooseSettingsPlace(platform_.ExecutablePath(), platform_.UserConfigFolder());
+  CheckScene(kDefaultSceneSetting);
+  const std::optional<StoredSettings> stored = ReadSettingsFile(SettingsPath.read);
   if (!stored) {
     window_->SetEditText(IntToText(kDefaultBallCount));
     return;
   }
   window_->SetEditText(IntToText(stored->BallCount()));
-  const std::int32_t scene = stored->ModeSetting();
-  if (scene >= 1 && scene <= 4) window_->CheckRadio(scene);
+  // A setting that names no scene leaves the default checked.
+  if (FactsOf(stored->ModeSetting())) CheckScene(stored->ModeSetting());
+}
+
+void TOptDialog::CheckScene(SceneSetting scene) {
+  window_->CheckRadio(SceneRadio(scene));
 }
 
 void TOptDialog::Button1Click() {
@@ -37,12 +41,14 @@ void TOptDialog::Button1Click() {
     platform_.ShowMessage(kBelowOneMessage, kDialogMessageCaption);
     return;
   }
-  const std::int32_t checked = window_->CheckedRadio();
-  const std::int32_t scene = checked >= 1 && checked <= 3 ? checked : 4;
+  // With no radio button checked, the last one counts.
+  const SceneSetting scene =
+      SceneSettingNumbered(window_->CheckedRadio()).value_or(SceneSetting::kTurnBalls);
   const WriteOutcome outcome = WriteSettingsFile(SettingsPath, scene, *count);
   if (!outcome.ok) {
-    // The old file is untouched and the dialog keeps what the user chose, to try again.
-    const std::u8string where = SettingsPath.u8string();
+    // The old file is untouched and the dialog keeps what the user chose, to try again. The box
+    // names the file, so that the user sees where the settings go.
+    const std::u8string where = SettingsPath.write.u8string();
     platform_.ShowError("The settings could not be saved to " +
                             std::string(where.begin(), where.end()) + ": " + outcome.reason + ".",
                         kDialogMessageCaption);

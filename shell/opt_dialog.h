@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "platform/platform.h"
+#include "scene/scene_setting.h"
+#include "settings/settings_place.h"
 #include "shell/application.h"
 
 namespace marulex {
@@ -23,15 +25,15 @@ class TOptDialog final : public SetupDialogEvents {
   void Button1Click();  // OK: validate, write, close
   void Button2Click();  // CANCEL: close without writing
 
-  const std::filesystem::path& Path() const { return SettingsPath; }
-
  private:
   // A button's click, run as an event handler: the layout's action column says which.
   void ButtonClicked(std::size_t control) override;
+  void CheckScene(SceneSetting scene);
 
   Application& application_;
   Platform& platform_;
-  std::filesystem::path SettingsPath;
+  // The file the dialog showed and the one OK writes.
+  SettingsPlace SettingsPath;
   std::unique_ptr<SetupDialogWindow> window_;
 };
 

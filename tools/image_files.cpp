@@ -1,10 +1,10 @@
 #include "tools/image_files.h"
 
-#include <zlib.h>
+#include <png.h>
 
-#include <algorithm>
-#include <array>
+#include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -31,22 +31,6 @@ void PutRgb(Bytes& out, Pixel pixel) {
   out.push_back(static_cast<std::uint8_t>(pixel >> 16));
   out.push_back(static_cast<std::uint8_t>(pixel >> 8));
   out.push_back(static_cast<std::uint8_t>(pixel));
-}
-
-void PutBigEndian32(Bytes& out, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8)
-    out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
-void PutChunk(Bytes& out, const char (&type)[5], std::span<const std::uint8_t> data) {
-  PutBigEndian32(out, static_cast<std::uint32_t>(data.size()));
-  const std::size_t type_at = out.size();
-  out.insert(out.end(), type, type + 4);
-  out.insert(out.end(), data.begin(), data.end());
-  // The CRC covers the type and the data, not the length.
-  uLong crc = crc32(0, nullptr, 0);
-  crc = crc32(crc, &out[type_at], static_cast<uInt>(4 + data.size()));
-  PutBigEndian32(out, static_cast<std::uint32_t>(crc));
 }
 
 bool IsPpmSpace(std::uint8_t c) {
@@ -98,9 +82,50 @@ std::optional<Surface> ParsePpm(std::span<const std::uint8_t> bytes) {
   return surface;
 }
 
+// libpng reports an error by calling this, which must not return: it leaves WritePngTo through
+// its setjmp. Nothing is printed; the caller says what could not be written.
+[[noreturn]] void PngError(png_structp png, png_const_charp) {
+  png_longjmp(png, 1);
+}
+void PngWarning(png_structp, png_const_charp) {}
+
+// An error leaves this function by longjmp, so it holds no object with a destructor.
+bool WritePngTo(std::FILE* out, const Surface& surface) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, out);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(surface.width),
+               static_cast<png_uint_32>(surface.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  // Unfiltered rows at deflate's strongest level: on the scenes' flat colours libpng's adaptive
+  // filters make some pictures smaller and others larger, the README's stills no smaller in all.
+  png_set_compression_level(png, 9);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_write_info(png, info);
+  // The rows go in as the pixels lie in memory: each 0xFFRRGGBB word is R, G and B with an unused
+  // byte, in the machine's byte order.
+  if constexpr (std::endian::native == std::endian::little) {
+    png_set_bgr(png);
+    png_set_filler(png, 0, PNG_FILLER_AFTER);
+  } else {
+    png_set_filler(png, 0, PNG_FILLER_BEFORE);
+  }
+  const auto* row = reinterpret_cast<png_const_bytep>(surface.pixels.data());
+  for (std::int32_t y = 0; y < surface.height; ++y, row += surface.width * sizeof(Pixel))
+    png_write_row(png, row);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
 }  // namespace
 
-bool WriteFileBytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {
+bool WriteFileBytes(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
@@ -121,39 +146,10 @@ bool WritePpm(const Surface& surface, const std::filesystem::path& file) {
 
 bool WritePng(const Surface& surface, const std::filesystem::path& file) {
   if (surface.width <= 0 || surface.height <= 0) return false;
-  // Each row starts with its filter type; 0 stores the row as it is.
-  Bytes rows;
-  rows.reserve(static_cast<std::size_t>(surface.height) *
-               (1 + 3 * static_cast<std::size_t>(surface.width)));
-  for (std::int32_t y = 0; y < surface.height; ++y) {
-    rows.push_back(0);
-    for (std::int32_t x = 0; x < surface.width; ++x)
-      PutRgb(rows, surface.At(x, y));
-  }
-  if (rows.size() > std::numeric_limits<uLong>::max()) return false;
-  uLongf compressed_size = compressBound(static_cast<uLong>(rows.size()));
-  Bytes compressed(compressed_size);
-  if (compress2(compressed.data(), &compressed_size, rows.data(), static_cast<uLong>(rows.size()),
-                Z_BEST_COMPRESSION) != Z_OK) {
-    return false;
-  }
-  compressed.resize(compressed_size);
-
-  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  Bytes header;
-  PutBigEndian32(header, static_cast<std::uint32_t>(surface.width));
-  PutBigEndian32(header, static_cast<std::uint32_t>(surface.height));
-  // 8 bits per sample, colour type 2 (RGB), deflate, adaptive filtering, not interlaced.
-  header.insert(header.end(), {8, 2, 0, 0, 0});
-  PutChunk(png, "IHDR", header);
-  // Chunks hold less than 2^31 bytes; 1 MiB pieces keep every picture within that.
-  constexpr std::size_t kPiece = std::size_t{1} << 20;
-  const std::span<const std::uint8_t> stream(compressed);
-  for (std::size_t at = 0; at < stream.size(); at += kPiece) {
-    PutChunk(png, "IDAT", stream.subspan(at, std::min(kPiece, stream.size() - at)));
-  }
-  PutChunk(png, "IEND", {});
-  return WriteFileBytes(file, png);
+  std::FILE* out = std::fopen(file.c_str(), "wb");
+  if (out == nullptr) return false;
+  const bool written = WritePngTo(out, surface);
+  return std::fclose(out) == 0 && written;
 }
 
 std::optional<Surface> ReadPpm(const std::filesystem::path& file) {

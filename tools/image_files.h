@@ -4,14 +4,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <vector>
+#include <span>
 
 #include "scene/surface.h"
 
 namespace marulex {
 
 // Writes the bytes as the whole file, replacing what was there. False on an I/O error.
-bool WriteFileBytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes);
+bool WriteFileBytes(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
 
 // Writes `surface` as a binary PPM (P6, maxval 255) from the low 24 bits of its pixels.
 // False on an I/O error or for an empty surface.

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/hack_command_line.h"
+#include "hack/hack_command_line.h"
+#include "marulex_version.h"
 #include "wayland/wayland_session.h"
 
 namespace {

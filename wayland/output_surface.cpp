@@ -57,18 +57,19 @@ void OutputSurface::OutputChanged(const OutputFacts& facts) {
   if (configured_) Replan();
 }
 
-bool OutputSurface::Ready() const {
+bool OutputSurface::Ready() {
   if (!buffers_[0] || !buffers_[1]) return false;
   return !buffers_[0]->Held() || !buffers_[1]->Held();
 }
 
-void OutputSurface::Show(const Surface& picture) {
+bool OutputSurface::Show(const Surface& picture) {
   picture_ = &picture;
   const Rect whole = picture.Bounds();
   for (auto& buffer : buffers_) {
     if (buffer) buffer->Missed({&whole, 1});
   }
   whole_pending_ = true;
+  return true;
 }
 
 void OutputSurface::Present(std::span<const Rect> changed) {

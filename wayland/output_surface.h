@@ -7,14 +7,14 @@
 #include <cstdint>
 #include <memory>
 
+#include "player/screen.h"
 #include "wayland/buffer_plan.h"
 #include "wayland/globals.h"
-#include "wayland/output_play.h"
 #include "wayland/shm_buffer.h"
 
 namespace marulex::wayland {
 
-class OutputSurface final : public FrameScreen {
+class OutputSurface final : public Output {
  public:
   OutputSurface(const Globals& globals, wl_output* output, const OutputFacts& facts);
   ~OutputSurface() override;
@@ -30,10 +30,15 @@ class OutputSurface final : public FrameScreen {
   std::int32_t PlannedWidth() const { return plan_.width; }
   std::int32_t PlannedHeight() const { return plan_.height; }
 
-  std::int32_t PixelWidth() const override { return buffers_[0] ? plan_.width : 0; }
-  std::int32_t PixelHeight() const override { return buffers_[0] ? plan_.height : 0; }
-  bool Ready() const override;
-  void Show(const Surface& picture) override;
+  // Device pixels, once the compositor has said where the surface shows. The picture stays in
+  // plain memory: the compositor holds the buffer it shows until another replaces it, so a frame
+  // goes into whichever of the two buffers it has let go of, as a copy of what changed since
+  // that buffer last took the picture.
+  Size PlaySize() override { return buffers_[0] ? Size{plan_.width, plan_.height} : Size{}; }
+  bool Show(const Surface& picture) override;
+  void Release() override { picture_ = nullptr; }
+  // A buffer is free.
+  bool Ready() override;
   void Present(std::span<const Rect> changed) override;
 
  private:

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "shell/pointer_home.h"
+#include "player/pointer_home.h"
 
 namespace marulex::wayland {
 

@@ -14,22 +14,21 @@
 #include <list>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
+#include <vector>
 
-#include "scene/animation.h"
+#include "platform/posix/end_signals.h"
+#include "player/player.h"
+#include "player/screen.h"
 #include "scene/atlas.h"
 #include "wayland/globals.h"
-#include "wayland/output_play.h"
 #include "wayland/output_surface.h"
 #include "wayland/seat_input.h"
 
 namespace marulex::wayland {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-constexpr auto kTick = std::chrono::milliseconds(Animation::kTickMilliseconds);
-constexpr std::array<int, 3> kEndSignals = {SIGTERM, SIGINT, SIGHUP};
 
 // The versions it speaks: higher ones add events it would have to answer.
 constexpr std::uint32_t kCompositorVersion = 4;
@@ -52,17 +51,16 @@ void Ignore(void*, Arguments...) {}
 
 class Session;
 
-// One output of the compositor's, with its surface and animation once its facts are known.
-struct Output {
+// One output of the compositor's, with its surface once its facts are known.
+struct CompositorOutput {
   Session* session = nullptr;
   std::uint32_t name = 0;
   wl_output* output = nullptr;
   std::uint32_t version = 0;
   OutputFacts facts;
   std::unique_ptr<OutputSurface> surface;
-  std::unique_ptr<OutputPlay> play;
 
-  ~Output() {
+  ~CompositorOutput() {
     // The surface goes before the output it is full screen on.
     surface.reset();
     if (version >= WL_OUTPUT_RELEASE_SINCE_VERSION) {
@@ -78,12 +76,14 @@ struct Seat {
   std::unique_ptr<SeatInput> input;
 };
 
-class Session {
+// The player's screen on the compositor: an output of the player for each output of the
+// compositor's that has its surface.
+class Session final : public Screen {
  public:
-  Session(wl_display* display, const HackOptions& options, const sigset_t& wait_mask)
-      : display_(display), options_(options), wait_mask_(wait_mask), atlas_(LoadAtlas()) {}
+  Session(wl_display* display, const sigset_t& wait_mask)
+      : display_(display), wait_mask_(wait_mask) {}
 
-  ~Session() {
+  ~Session() override {
     outputs_.clear();
     seats_.clear();
     if (globals_.fractional_scale != nullptr)
@@ -95,53 +95,72 @@ class Session {
     if (registry_ != nullptr) wl_registry_destroy(registry_);
     wl_display_flush(display_);
   }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
 
-  int Run() {
+  // Binds what it needs of the compositor; false (with Problem() said) when it lacks that.
+  bool Connect() {
     registry_ = wl_display_get_registry(display_);
     static constexpr wl_registry_listener kRegistry = {.global = &Session::Global,
                                                        .global_remove = &Session::GlobalRemove};
     wl_registry_add_listener(registry_, &kRegistry, this);
     if (wl_display_roundtrip(display_) < 0) return Lost();
     if (globals_.wm_base == nullptr) {
-      Say("the compositor offers no xdg-shell (xdg_wm_base): there is no way to cover its "
-          "outputs");
-      return 1;
+      return Fail(
+          "the compositor offers no xdg-shell (xdg_wm_base): there is no way to cover "
+          "its outputs");
     }
     if (globals_.compositor == nullptr || globals_.shm == nullptr) {
-      Say("the compositor offers no wl_compositor or no wl_shm");
-      return 1;
+      return Fail("the compositor offers no wl_compositor or no wl_shm");
     }
-
-    Clock::time_point next_tick = Clock::now() + kTick;
-    for (;;) {
-      if (!Wait(next_tick)) return Lost();
-      if (end_signal != 0) return 0;
-      if (ended_) return 0;
-      for (const auto& output : outputs_) {
-        if (output->surface && output->surface->CloseAsked()) return 0;
-        if (output->surface && output->surface->OutOfMemory()) return OutOfMemory(*output);
-      }
-      const Clock::time_point now = Clock::now();
-      if (now < next_tick) continue;
-      const auto seed = static_cast<std::uint32_t>(std::time(nullptr));
-      for (const auto& output : outputs_) {
-        if (!output->surface) continue;
-        try {
-          output->play->Tick(*output->surface, seed);
-        } catch (const std::bad_alloc&) {
-          return OutOfMemory(*output);
-        }
-      }
-      // Late ticks are not made up.
-      next_tick += kTick;
-      if (next_tick <= now) next_tick = now + kTick;
-    }
+    return true;
   }
 
+  std::span<marulex::Output* const> Outputs() override {
+    shown_.clear();
+    for (const auto& output : outputs_) {
+      if (output->surface) shown_.push_back(output->surface.get());
+    }
+    return shown_;
+  }
+
+  // Ends the play on input, an end signal, the compositor's close or its going, and buffers that
+  // do not fit in memory.
+  bool Wait(PlayClock::time_point deadline) override {
+    if (Ended()) return false;
+    if (!WaitForEvents(deadline)) return Lost();
+    return !Ended();
+  }
+
+  // The exit status once the play has ended, and the line to say, if any.
+  int Status() const { return status_; }
+  const std::string& Problem() const { return problem_; }
+
  private:
+  bool Ended() {
+    if (end_signal != 0 || ended_) return true;
+    for (const auto& output : outputs_) {
+      if (!output->surface) continue;
+      if (output->surface->CloseAsked()) return true;
+      if (output->surface->OutOfMemory()) {
+        Fail("not enough memory for a " + std::to_string(output->surface->PlannedWidth()) + "x" +
+             std::to_string(output->surface->PlannedHeight()) + " output");
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // Records why the program cannot go on; false, for the caller to return.
+  bool Fail(const std::string& problem) {
+    status_ = 1;
+    problem_ = problem;
+    return false;
+  }
+
   // Sends what is queued, waits for the compositor's events until `until` (the end signals are
   // let through meanwhile) and handles them. False when the connection is lost.
-  bool Wait(Clock::time_point until) {
+  bool WaitForEvents(PlayClock::time_point until) {
     while (wl_display_prepare_read(display_) != 0) {
       if (wl_display_dispatch_pending(display_) < 0) return false;
     }
@@ -150,7 +169,7 @@ class Session {
       return false;
     }
     const auto nanoseconds = std::max<std::int64_t>(
-        0, std::chrono::duration_cast<std::chrono::nanoseconds>(until - Clock::now()).count());
+        0, std::chrono::duration_cast<std::chrono::nanoseconds>(until - PlayClock::now()).count());
     const timespec timeout = {static_cast<time_t>(nanoseconds / 1'000'000'000),
                               static_cast<long>(nanoseconds % 1'000'000'000)};
     pollfd connection = {wl_display_get_fd(display_), POLLIN, 0};
@@ -163,25 +182,16 @@ class Session {
     return wl_display_dispatch_pending(display_) >= 0;
   }
 
-  int Lost() {
-    const int error = wl_display_get_error(display_);
+  bool Lost() {
     const wl_interface* interface = nullptr;
     std::uint32_t id = 0;
-    if (error == EPROTO) {
+    if (wl_display_get_error(display_) == EPROTO) {
       const std::uint32_t code = wl_display_get_protocol_error(display_, &interface, &id);
-      Say("the compositor ended the connection for a protocol error (" +
-          std::string(interface != nullptr ? interface->name : "unknown") + " error " +
-          std::to_string(code) + ")");
-    } else {
-      Say("lost the connection to the Wayland compositor");
+      return Fail("the compositor ended the connection for a protocol error (" +
+                  std::string(interface != nullptr ? interface->name : "unknown") + " error " +
+                  std::to_string(code) + ")");
     }
-    return 1;
-  }
-
-  int OutOfMemory(const Output& output) {
-    Say("not enough memory for a " + std::to_string(output.surface->PlannedWidth()) + "x" +
-        std::to_string(output.surface->PlannedHeight()) + " output");
-    return 1;
+    return Fail("lost the connection to the Wayland compositor");
   }
 
   static void Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
@@ -214,7 +224,7 @@ class Session {
       self->seats_.push_back(
           {name, std::make_unique<SeatInput>(seat, std::min(version, kSeatVersion), self->ended_)});
     } else if (which == wl_output_interface.name) {
-      auto output = std::make_unique<Output>();
+      auto output = std::make_unique<CompositorOutput>();
       output->session = self;
       output->name = name;
       output->version = std::min(version, kOutputVersion);
@@ -228,8 +238,6 @@ class Session {
           .description = &Ignore,
       };
       wl_output_add_listener(output->output, &kOutput, output.get());
-      output->play = std::make_unique<OutputPlay>(self->atlas_, self->options_.mode_setting,
-                                                  self->options_.ball_count);
       // Before version 2 no done event follows the output's facts.
       if (output->version < WL_OUTPUT_DONE_SINCE_VERSION) self->Cover(*output);
       self->outputs_.push_back(std::move(output));
@@ -250,24 +258,24 @@ class Session {
   static void OutputGeometry(void* data, wl_output*, std::int32_t, std::int32_t, std::int32_t,
                              std::int32_t, std::int32_t, const char*, const char*,
                              std::int32_t transform) {
-    static_cast<Output*>(data)->facts.transform = transform;
+    static_cast<CompositorOutput*>(data)->facts.transform = transform;
   }
 
   static void OutputMode(void* data, wl_output*, std::uint32_t flags, std::int32_t width,
                          std::int32_t height, std::int32_t) {
     if ((flags & WL_OUTPUT_MODE_CURRENT) == 0) return;
-    auto* output = static_cast<Output*>(data);
+    auto* output = static_cast<CompositorOutput*>(data);
     output->facts.mode_width = width;
     output->facts.mode_height = height;
   }
 
   static void OutputScale(void* data, wl_output*, std::int32_t scale) {
-    static_cast<Output*>(data)->facts.scale = scale;
+    static_cast<CompositorOutput*>(data)->facts.scale = scale;
   }
 
   // The output's facts are complete: it gets its surface, or its surface learns them.
   static void OutputDone(void* data, wl_output*) {
-    auto* output = static_cast<Output*>(data);
+    auto* output = static_cast<CompositorOutput*>(data);
     if (output->surface) {
       output->surface->OutputChanged(output->facts);
     } else {
@@ -275,17 +283,18 @@ class Session {
     }
   }
 
-  void Cover(Output& output) {
+  void Cover(CompositorOutput& output) {
     output.surface = std::make_unique<OutputSurface>(globals_, output.output, output.facts);
   }
 
   wl_display* display_;
-  const HackOptions& options_;
   const sigset_t& wait_mask_;
-  const Surface atlas_;
   wl_registry* registry_ = nullptr;
   Globals globals_;
-  std::list<std::unique_ptr<Output>> outputs_;
+  std::list<std::unique_ptr<CompositorOutput>> outputs_;
+  std::vector<marulex::Output*> shown_;
+  int status_ = 0;
+  std::string problem_;
   std::list<Seat> seats_;
   bool ended_ = false;
 };
@@ -295,16 +304,16 @@ class Session {
 sigset_t TakeEndSignals() {
   sigset_t end_signals;
   sigemptyset(&end_signals);
-  for (const int signal_number : kEndSignals)
+  for (const int signal_number : posix::kEndSignals)
     sigaddset(&end_signals, signal_number);
   sigset_t wait_mask;
   ::sigprocmask(SIG_BLOCK, &end_signals, &wait_mask);
-  for (const int signal_number : kEndSignals)
+  for (const int signal_number : posix::kEndSignals)
     sigdelset(&wait_mask, signal_number);
   struct sigaction action = {};
   action.sa_handler = &EndSignal;
   sigemptyset(&action.sa_mask);
-  for (const int signal_number : kEndSignals)
+  for (const int signal_number : posix::kEndSignals)
     ::sigaction(signal_number, &action, nullptr);
   return wait_mask;
 }
@@ -321,8 +330,18 @@ int RunWayland(const HackOptions& options, const sigset_t& wait_mask) {
   }
   int status = 0;
   {
-    Session session(display, options, wait_mask);
-    status = session.Run();
+    Session session(display, wait_mask);
+    if (session.Connect()) {
+      const Surface atlas = LoadAtlas();
+      const PlayEnd end = Play(session, atlas, {options.scene, options.ball_count});
+      if (end.reason == PlayEnd::kNoMemory) {
+        Say("not enough memory for a " + std::to_string(end.size.width) + "x" +
+            std::to_string(end.size.height) + " output");
+        status = 1;
+      }
+    }
+    if (!session.Problem().empty()) Say(session.Problem());
+    if (status == 0) status = session.Status();
   }
   wl_display_disconnect(display);
   return status;

@@ -6,7 +6,7 @@
 
 #include <signal.h>
 
-#include "shell/hack_command_line.h"
+#include "hack/hack_command_line.h"
 
 namespace marulex::wayland {
 

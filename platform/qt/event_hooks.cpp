@@ -21,7 +21,7 @@ bool EventHooks::eventFilter(QObject* watched, QEvent* event) {
   // program's hook may drop; one it lets through is a close request like any other.
   event->ignore();
   SaverWindowEvents& events = saver_->events();
-  if (!events.FilterSysCommand({kWmSysCommand, kScClose})) events.CloseRequested();
+  if (!events.FilterSystemCommand(SystemCommand::kClose)) events.CloseRequested();
   return true;
 }
 

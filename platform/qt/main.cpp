@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/qt/password_check.h"
+#include "platform/posix/password_check.h"
+#include "platform/posix/signal_pipe.h"
 #include "platform/qt/qt_platform.h"
-#include "platform/qt/signal_pipe.h"
 #include "shell/entry.h"
 
 namespace {
@@ -13,15 +13,15 @@ namespace {
 // the program's first milliseconds): from here on, a close signal at any moment ends the program
 // with 0 or reaches its window. The system runs the executable's pre-initialisers first of all.
 void TakeCloseSignals(int, char**, char**) {
-  marulex::qt::InstallCloseSignals();
+  marulex::posix::InstallCloseSignals();
 }
 [[gnu::section(".preinit_array"), gnu::used]] constexpr auto kTakeCloseSignals = &TakeCloseSignals;
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (marulex::qt::IsPasswordCheckProcess(argc, argv)) {
-    marulex::qt::RunPasswordCheckProcess(argc, argv);
+  if (marulex::posix::IsPasswordCheckProcess(argc, argv)) {
+    marulex::posix::RunPasswordCheckProcess(argc, argv);
   }
   std::vector<std::string> arguments;
   for (int i = 0; i < argc; ++i)

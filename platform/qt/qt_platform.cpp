@@ -10,23 +10,24 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <system_error>
 
 #include <unistd.h>
 
+#include "platform/posix/password_check.h"
+#include "platform/posix/process_lock.h"
+#include "platform/posix/registry_stand_in.h"
+#include "platform/posix/signal_pipe.h"
+#include "platform/posix/system_library.h"
 #include "platform/qt/event_hooks.h"
-#include "platform/qt/password_check.h"
-#include "platform/qt/process_lock.h"
+#include "platform/qt/event_loop_wait.h"
 #include "platform/qt/program_icon.h"
-#include "platform/qt/qt_dialog_window.h"
 #include "platform/qt/qt_saver_window.h"
-#include "platform/qt/registry_stand_in.h"
 #include "platform/qt/saver_widget.h"
 #include "platform/qt/setup_dialog.h"
-#include "platform/qt/system_library.h"
 #include "platform/qt/x_windows.h"
 #include "platform/x11/shared_pixels.h"
+#include "platform/x11/xcb_reply.h"
 
 namespace marulex::qt {
 
@@ -107,15 +108,6 @@ xcb_connection_t* QtPlatform::XConnection() {
   return own_connection_.get();
 }
 
-void QtPlatform::SetApplicationTitle(const std::string&) {
-  // Captions are handed to each message box; Qt's own application name stays as it is, since
-  // it would be appended to every window title.
-}
-
-void QtPlatform::HideApplicationWindow() {
-  // Qt keeps no window of its own for the application.
-}
-
 void QtPlatform::ShowError(const std::string& text, const std::string& caption) {
   ShowBox(QMessageBox::Critical, text, caption);
 }
@@ -142,7 +134,7 @@ void QtPlatform::ShowBox(QMessageBox::Icon icon, const std::string& text,
     box.setWindowFlag(Qt::X11BypassWindowManagerHint);
   }
   // A close signal now ends the program, and the box with it.
-  const SignalsEndTheProgram signals_end;
+  const posix::SignalsEndTheProgram signals_end;
   // The box needs the pointer and the keyboard that the saver holds.
   ++boxes_open_;
   ApplyCursorAndGrab();
@@ -190,13 +182,22 @@ std::optional<WindowBox> QtPlatform::WindowRect(WindowHandle window) {
   return QueryWindowBox(XConnection(), *id);
 }
 
-Size QtPlatform::ScreenSize() {
+Rect QtPlatform::VirtualScreen() {
   App();
+  // On X every monitor of the screen shows a part of the root window, which lies at (0, 0).
+  if (xcb_connection_t* connection = QtConnection()) {
+    if (const std::optional<WindowBox> root = QueryRootBox(connection)) {
+      return {root->left, root->top, root->right - root->left, root->bottom - root->top};
+    }
+  }
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return {};
   const qreal ratio = screen->devicePixelRatio();
-  return {static_cast<std::int32_t>(std::lround(screen->geometry().width() * ratio)),
-          static_cast<std::int32_t>(std::lround(screen->geometry().height() * ratio))};
+  const QRect all = screen->virtualGeometry();
+  return {static_cast<std::int32_t>(std::lround(all.x() * ratio)),
+          static_cast<std::int32_t>(std::lround(all.y() * ratio)),
+          static_cast<std::int32_t>(std::lround(all.width() * ratio)),
+          static_cast<std::int32_t>(std::lround(all.height() * ratio))};
 }
 
 Point QtPlatform::CursorPos() {
@@ -230,7 +231,7 @@ void QtPlatform::ApplyCursorAndGrab() {
   // Done at the server before returning: what runs next (a password check, in a process of its
   // own while this one waits) looks at the cursor and needs the keyboard and pointer.
   if (xcb_connection_t* connection = QtConnection(); connection != nullptr && cursor_changes) {
-    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    x11::RoundTrip(connection);
   }
 }
 
@@ -245,7 +246,7 @@ std::unique_ptr<SaverWindow> QtPlatform::CreateSaverWindow(const SaverWindowRequ
                                                            SaverWindowEvents& events) {
   App();
   auto widget = std::make_unique<SaverWidget>(events);
-  widget->setWindowTitle(QStringLiteral("MainForm"));
+  widget->setWindowTitle(QString::fromUtf8(request.caption));
   std::unique_ptr<QWindow> host;
   if (request.child) {
     xcb_connection_t* connection = QtConnection();
@@ -266,7 +267,7 @@ std::unique_ptr<SaverWindow> QtPlatform::CreateSaverWindow(const SaverWindowRequ
                            Qt::X11BypassWindowManagerHint);
   }
   // Without a window manager nothing else would size or place it.
-  widget->setGeometry(0, 0, request.width, request.height);
+  widget->setGeometry(request.left, request.top, request.width, request.height);
   SaverWidget& shown = *widget;
   // Made before the window shows, so that a close signal from then on is a close request.
   auto window = std::make_unique<QtSaverWindow>(*this, std::move(widget), std::move(host));
@@ -295,7 +296,7 @@ void QtPlatform::SaverWindowGone(SaverWidget* widget) {
 std::unique_ptr<SetupDialogWindow> QtPlatform::CreateSetupDialog(const DialogLayout& layout,
                                                                  SetupDialogEvents& events) {
   App();
-  auto window = std::make_unique<QtDialogWindow>(*this, layout, events);
+  auto window = std::make_unique<QtSetupDialog>(*this, layout, events);
   dialog_ = window->widget();
   return window;
 }
@@ -306,12 +307,12 @@ void QtPlatform::DialogGone(QWidget* widget) {
 
 bool QtPlatform::CreateHeldMutex(const char* name) {
   // A named mutex without a prefix belongs to the session: here the user on this X display.
-  const ProcessLock lock = TakeProcessLock(name, std::getenv("DISPLAY"));
-  if (lock.outcome == LockOutcome::kHeldElsewhere) return false;
+  const posix::ProcessLock lock = posix::TakeProcessLock(name, std::getenv("DISPLAY"));
+  if (lock.outcome == posix::LockOutcome::kHeldElsewhere) return false;
   // Unavailable (no private folder, something planted at its place): the preview runs without
   // it, as it would where the mutex cannot be made. Two previews at once do no harm; being kept
   // from running by whoever spoilt the folder would.
-  if (lock.outcome == LockOutcome::kTaken) {
+  if (lock.outcome == posix::LockOutcome::kTaken) {
     if (lock_fd_ >= 0) ::close(lock_fd_);
     lock_fd_ = lock.fd;
   }
@@ -319,17 +320,25 @@ bool QtPlatform::CreateHeldMutex(const char* name) {
 }
 
 std::unique_ptr<RegistryKey> QtPlatform::OpenUsersKey(std::string_view path) {
-  return OpenUsersKeyIn(RegistryFilePath(), path);
+  return posix::OpenUsersKeyIn(posix::RegistryFilePath(), path);
 }
 
 std::unique_ptr<SystemLibrary> QtPlatform::LoadSystemLibrary(const char* file_name) {
-  return LoadSharedLibrary(ExecutablePath().parent_path(), file_name);
+  return posix::LoadSharedLibrary(ExecutablePath().parent_path(), file_name);
 }
 
 std::unique_ptr<PasswordCheck> QtPlatform::LoadPasswordCheck(const char* file_name,
                                                              const char* entry) {
   const std::filesystem::path program = ExecutablePath();
-  return StartPasswordCheck(program, program.parent_path(), file_name, entry);
+  return posix::StartPasswordCheck(program, program.parent_path(), file_name, entry,
+                                   [](std::span<const int> descriptors) {
+                                     // The saver goes on meanwhile. A close request would wait
+                                     // for an answer that may never come: a signal ends the
+                                     // program instead, and the check's process with it, as
+                                     // while a message box is up.
+                                     const posix::SignalsEndTheProgram signals_end;
+                                     RunEventsUntilReadable(descriptors);
+                                   });
 }
 
 std::filesystem::path QtPlatform::ExecutablePath() {
@@ -337,10 +346,6 @@ std::filesystem::path QtPlatform::ExecutablePath() {
   std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) path = std::filesystem::absolute(program_, error);
   return path;
-}
-
-std::uint32_t QtPlatform::CurrentTimeSeconds() {
-  return static_cast<std::uint32_t>(std::time(nullptr));
 }
 
 }  // namespace marulex::qt

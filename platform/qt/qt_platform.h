@@ -1,5 +1,9 @@
 // The platform on Linux: Qt 6 Widgets on X11. It translates the program's platform operations
 // into Qt, X and POSIX calls and holds no program rules.
+//
+// Qt keeps no window of the application's own, and the application's title goes to each message
+// box as its caption (Qt would append its own application name to every window title): the
+// application verbs keep their defaults.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -29,8 +33,6 @@ class QtPlatform : public Platform {
   QtPlatform(const QtPlatform&) = delete;
   QtPlatform& operator=(const QtPlatform&) = delete;
 
-  void SetApplicationTitle(const std::string& title) override;
-  void HideApplicationWindow() override;
   void ShowError(const std::string& text, const std::string& caption) override;
   void ShowMessage(const std::string& text, const std::string& caption) override;
   void RunMessageLoop() override;
@@ -39,7 +41,7 @@ class QtPlatform : public Platform {
   void ShowWindow(WindowHandle window, bool show) override;
   WindowHandle ForegroundWindow() override;
   std::optional<WindowBox> WindowRect(WindowHandle window) override;
-  Size ScreenSize() override;
+  Rect VirtualScreen() override;
   Point CursorPos() override;
   void ShowCursor(bool show) override;
   std::unique_ptr<PixelMemory> PictureMemory(std::int32_t width, std::int32_t height) override;
@@ -52,12 +54,12 @@ class QtPlatform : public Platform {
 
   std::unique_ptr<RegistryKey> OpenUsersKey(std::string_view path) override;
   std::unique_ptr<SystemLibrary> LoadSystemLibrary(const char* file_name) override;
-  // Runs the check in a process of its own: a fault of the library cannot end the saver.
+  // Runs the check in a process of its own: a fault of the library cannot end the saver, and
+  // one that hangs cannot stop it.
   std::unique_ptr<PasswordCheck> LoadPasswordCheck(const char* file_name,
                                                    const char* entry) override;
 
   std::filesystem::path ExecutablePath() override;
-  std::uint32_t CurrentTimeSeconds() override;
 
   // For the windows this platform made.
   void SaverWindowGone(SaverWidget* widget);

@@ -7,8 +7,8 @@
 #include <span>
 
 #include "platform/platform.h"
+#include "platform/qt/close_signals.h"
 #include "platform/qt/saver_widget.h"
-#include "platform/qt/signal_pipe.h"
 
 namespace marulex::qt {
 
@@ -30,7 +30,7 @@ class QtSaverWindow final : public SaverWindow {
   QtPlatform& platform_;
   std::unique_ptr<QWindow> host_;
   std::unique_ptr<SaverWidget> widget_;
-  SignalPipe signals_;
+  CloseSignals signals_;
 };
 
 }  // namespace marulex::qt

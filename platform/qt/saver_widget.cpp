@@ -7,9 +7,9 @@
 #include <QPainter>
 #include <QWindow>
 #include <cmath>
-#include <cstdlib>
 
 #include "platform/qt/present_region.h"
+#include "platform/x11/xcb_reply.h"
 
 namespace marulex::qt {
 
@@ -40,17 +40,20 @@ void SaverWidget::Present(std::span<const Rect> rectangles) {
   const auto* on_x = qApp->nativeInterface<QNativeInterface::QX11Application>();
   if (!direct_tried_ && isVisible()) {
     direct_tried_ = true;
-    if (on_x != nullptr)
-      direct_ = x11::ShmPresenter::Create(static_cast<xcb_window_t>(winId()), picture);
+    // A picture in plain memory goes through Qt, whose own way (into its shared backing store)
+    // costs the saver and the server less than image requests once many rectangles change.
+    if (on_x != nullptr && x11::Presenter::Shared(picture)) {
+      direct_ =
+          x11::Presenter::Create(on_x->connection(), static_cast<xcb_window_t>(winId()), picture);
+    }
   }
   if (direct_) {
     // Qt paints an exposed window over its own connection; what it sent must reach the window
-    // before newer pixels do over ours.
-    if (painted_by_qt_) {
-      painted_by_qt_ = false;
-      xcb_connection_t* qt = on_x->connection();
-      std::free(xcb_get_input_focus_reply(qt, xcb_get_input_focus(qt), nullptr));
+    // before newer pixels do over another.
+    if (painted_by_qt_ && direct_->AnswerConnection() != on_x->connection()) {
+      x11::RoundTrip(on_x->connection());
     }
+    painted_by_qt_ = false;
     direct_->Put(rectangles);
   } else {
     repaint(present_.Set(few_pieces_.Cover(rectangles, picture.width, picture.height)));
@@ -58,7 +61,7 @@ void SaverWidget::Present(std::span<const Rect> rectangles) {
 }
 
 void SaverWidget::WaitForPresent() {
-  if (direct_) direct_->WaitUntilRead();
+  if (direct_) direct_->WaitUntilTaken();
 }
 
 void SaverWidget::SetGrabWanted(bool wanted) {

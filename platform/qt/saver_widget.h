@@ -12,7 +12,7 @@
 
 #include "platform/platform.h"
 #include "platform/qt/present_region.h"
-#include "platform/x11/shm_present.h"
+#include "platform/x11/presenter.h"
 #include "scene/few_pieces.h"
 
 namespace marulex::qt {
@@ -52,8 +52,8 @@ class SaverWidget final : public QWidget {
   QImage image_;
   const Pixel* image_pixels_ = nullptr;
   PresentRegion present_;
-  FewPieces few_pieces_;                       // Qt's repaint costs more per piece than per pixel
-  std::unique_ptr<x11::ShmPresenter> direct_;  // presents without Qt's painting, where X allows
+  FewPieces few_pieces_;                    // Qt's repaint costs more per piece than per pixel
+  std::unique_ptr<x11::Presenter> direct_;  // presents without Qt's painting, where X allows
   bool direct_tried_ = false;
   bool painted_by_qt_ = false;  // since the last direct present
   bool grab_wanted_ = false;

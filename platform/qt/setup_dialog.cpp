@@ -5,9 +5,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <functional>
 
 #include "platform/dialog_layout.h"
 #include "platform/qt/program_icon.h"
+#include "platform/qt/qt_platform.h"
 
 namespace marulex::qt {
 
@@ -51,10 +53,12 @@ QFont FontFor(const ControlFont& font) {
 
 }  // namespace
 
-QtSetupDialog::QtSetupDialog(const DialogLayout& layout, SetupDialogEvents& events,
-                             std::function<void()> on_close)
-    : widget_(std::make_unique<DialogWidget>([this] { on_close_(); })),
-      on_close_(std::move(on_close)) {
+QtSetupDialog::QtSetupDialog(QtPlatform& platform, const DialogLayout& layout,
+                             SetupDialogEvents& events)
+    : platform_(platform),
+      widget_(std::make_unique<DialogWidget>([this] { platform_.QuitMessageLoop(); })),
+      // A close request by signal ends the dialog as its close box does: nothing is written.
+      signals_([this] { Close(); }) {
   QWidget& form = *widget_;
   form.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                       Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -109,9 +113,7 @@ QWidget* QtSetupDialog::MakeControl(const DialogControl& control, QWidget& form)
     }
     case ControlKind::kRadioButton: {
       auto* radio = new QRadioButton(text, &form);
-      if (control.radio_number >= 1 && control.radio_number <= 4) {
-        radios_[static_cast<std::size_t>(control.radio_number - 1)] = radio;
-      }
+      radios_.push_back({control.radio_number, radio});
       return radio;
     }
     case ControlKind::kEdit:
@@ -128,23 +130,26 @@ QWidget* QtSetupDialog::MakeControl(const DialogControl& control, QWidget& form)
   return new QWidget(&form);
 }
 
-QtSetupDialog::~QtSetupDialog() = default;
+QtSetupDialog::~QtSetupDialog() {
+  platform_.DialogGone(widget_.get());
+}
 
 QWidget* QtSetupDialog::widget() const {
   return widget_.get();
 }
 
 std::int32_t QtSetupDialog::CheckedRadio() const {
-  for (std::size_t i = 0; i < radios_.size(); ++i) {
-    if (radios_[i] != nullptr && radios_[i]->isChecked()) return static_cast<std::int32_t>(i + 1);
+  for (const auto& [number, radio] : radios_) {
+    if (radio->isChecked()) return number;
   }
   return 0;
 }
 
 void QtSetupDialog::CheckRadio(std::int32_t number) {
-  if (number < 1 || number > 4) return;
-  QRadioButton* radio = radios_[static_cast<std::size_t>(number - 1)];
-  if (radio != nullptr) radio->setChecked(true);
+  // The buttons form one group: checking one unchecks the others.
+  for (const auto& [each, radio] : radios_) {
+    if (each == number) radio->setChecked(true);
+  }
 }
 
 std::string QtSetupDialog::EditText() const {
@@ -172,7 +177,7 @@ void QtSetupDialog::Show() {
 
 void QtSetupDialog::Close() {
   widget_->hide();
-  on_close_();
+  platform_.QuitMessageLoop();
 }
 
 }  // namespace marulex::qt

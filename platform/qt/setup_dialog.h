@@ -5,12 +5,13 @@
 #include <QRadioButton>
 #include <QValidator>
 #include <QWidget>
-#include <array>
-#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/dialog_layout.h"
 #include "platform/platform.h"
+#include "platform/qt/close_signals.h"
 
 namespace marulex::qt {
 
@@ -30,14 +31,17 @@ class LengthLimit final : public QValidator {
 };
 
 class DialogWidget;
+class QtPlatform;
 
+// The setup dialog as the program holds it. Whenever it closes (buttons, close box, close
+// signals, which end it as its close box does while it exists) the main window is gone and the
+// message loop ends.
 class QtSetupDialog final : public SetupDialogWindow {
  public:
-  // `on_close` runs whenever the dialog closes (buttons, close box, signals): the main window is
-  // gone and the loop must end.
-  QtSetupDialog(const DialogLayout& layout, SetupDialogEvents& events,
-                std::function<void()> on_close);
+  QtSetupDialog(QtPlatform& platform, const DialogLayout& layout, SetupDialogEvents& events);
   ~QtSetupDialog() override;
+  QtSetupDialog(const QtSetupDialog&) = delete;
+  QtSetupDialog& operator=(const QtSetupDialog&) = delete;
 
   QWidget* widget() const;
 
@@ -52,11 +56,12 @@ class QtSetupDialog final : public SetupDialogWindow {
   // A control of the layout's kind, child of `form`; radio buttons and the edit field are kept.
   QWidget* MakeControl(const DialogControl& control, QWidget& form);
 
+  QtPlatform& platform_;
   std::unique_ptr<DialogWidget> widget_;
-  std::array<QRadioButton*, 4> radios_ = {};
+  std::vector<std::pair<std::int32_t, QRadioButton*>> radios_;  // with their numbers
   QLineEdit* edit_ = nullptr;
   LengthLimit* limit_ = nullptr;
-  std::function<void()> on_close_;
+  CloseSignals signals_;
 };
 
 }  // namespace marulex::qt

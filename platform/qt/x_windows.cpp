@@ -1,33 +1,34 @@
 #include "platform/qt/x_windows.h"
 
-#include <cstdlib>
 #include <cstring>
+
+#include "platform/x11/xcb_reply.h"
 
 namespace marulex::qt {
 
 namespace {
 
-// xcb hands out replies and errors as malloc'd blocks.
-template <typename T>
-struct Freed {
-  T* value;
-  explicit Freed(T* v) : value(v) {}
-  ~Freed() { std::free(value); }
-  Freed(const Freed&) = delete;
-  Freed& operator=(const Freed&) = delete;
-  explicit operator bool() const { return value != nullptr; }
-  T* operator->() const { return value; }
-};
+using x11::Owned;
 
 bool Succeeded(xcb_connection_t* connection, xcb_void_cookie_t cookie) {
-  const Freed<xcb_generic_error_t> error(xcb_request_check(connection, cookie));
-  return !error;
+  return !Owned(xcb_request_check(connection, cookie));
 }
 
-xcb_window_t FirstRoot(xcb_connection_t* connection) {
-  const xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+// The root of the X screen that $DISPLAY names, as for the connection Qt and we make from it;
+// the first one when the name gives none that exists.
+xcb_window_t DefaultRoot(xcb_connection_t* connection) {
+  int wanted = 0;
+  char* host = nullptr;
+  int display = 0;
+  if (xcb_parse_display(nullptr, &host, &display, &wanted) == 0) wanted = 0;
+  std::free(host);
+  xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
   if (screens.rem <= 0) return XCB_WINDOW_NONE;
-  return screens.data->root;
+  const xcb_window_t first = screens.data->root;
+  for (int index = 0; screens.rem > 0; ++index, xcb_screen_next(&screens)) {
+    if (index == wanted) return screens.data->root;
+  }
+  return first;
 }
 
 }  // namespace
@@ -38,10 +39,10 @@ std::optional<xcb_window_t> XWindowFromHandle(WindowHandle handle) {
 }
 
 std::optional<WindowBox> QueryWindowBox(xcb_connection_t* connection, xcb_window_t window) {
-  const Freed<xcb_get_geometry_reply_t> geometry(
-      xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
+  const auto geometry =
+      Owned(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
   if (!geometry) return std::nullopt;
-  const Freed<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
+  const auto origin = Owned(xcb_translate_coordinates_reply(
       connection, xcb_translate_coordinates(connection, window, geometry->root, 0, 0), nullptr));
   if (!origin) return std::nullopt;
   WindowBox box;
@@ -50,6 +51,14 @@ std::optional<WindowBox> QueryWindowBox(xcb_connection_t* connection, xcb_window
   box.right = box.left + geometry->width;
   box.bottom = box.top + geometry->height;
   return box;
+}
+
+std::optional<WindowBox> QueryRootBox(xcb_connection_t* connection) {
+  const xcb_window_t root = DefaultRoot(connection);
+  if (root == XCB_WINDOW_NONE) return std::nullopt;
+  // Asked now, not taken from the connection's set-up: the monitors may have changed the root's
+  // size since.
+  return QueryWindowBox(connection, root);
 }
 
 void SetWindowMapped(xcb_connection_t* connection, xcb_window_t window, bool mapped) {
@@ -65,23 +74,23 @@ bool WatchWindowStructure(xcb_connection_t* connection, xcb_window_t window) {
 }
 
 WindowHandle ActiveWindow(xcb_connection_t* connection) {
-  const xcb_window_t root = FirstRoot(connection);
+  const xcb_window_t root = DefaultRoot(connection);
   static constexpr char kActive[] = "_NET_ACTIVE_WINDOW";
-  const Freed<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
+  const auto atom = Owned(xcb_intern_atom_reply(
       connection, xcb_intern_atom(connection, 1, std::strlen(kActive), kActive), nullptr));
   if (root != XCB_WINDOW_NONE && atom && atom->atom != XCB_ATOM_NONE) {
-    const Freed<xcb_get_property_reply_t> property(xcb_get_property_reply(
+    const auto property = Owned(xcb_get_property_reply(
         connection, xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1),
         nullptr));
     if (property && property->type == XCB_ATOM_WINDOW &&
-        xcb_get_property_value_length(property.value) >= 4) {
+        xcb_get_property_value_length(property.get()) >= 4) {
       xcb_window_t active = 0;
-      std::memcpy(&active, xcb_get_property_value(property.value), sizeof active);
+      std::memcpy(&active, xcb_get_property_value(property.get()), sizeof active);
       return active;
     }
   }
-  const Freed<xcb_get_input_focus_reply_t> focus(
-      xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+  const auto focus =
+      Owned(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
   // None (0) and PointerRoot (1) name no window.
   if (!focus || focus->focus <= XCB_INPUT_FOCUS_POINTER_ROOT) return 0;
   return focus->focus;

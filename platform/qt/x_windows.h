@@ -17,6 +17,10 @@ std::optional<xcb_window_t> XWindowFromHandle(WindowHandle handle);
 // The window's inside rectangle in root coordinates, or nullopt when no such window exists.
 std::optional<WindowBox> QueryWindowBox(xcb_connection_t* connection, xcb_window_t window);
 
+// The root window's rectangle (every monitor of the X screen that $DISPLAY names), or nullopt
+// when the server does not answer.
+std::optional<WindowBox> QueryRootBox(xcb_connection_t* connection);
+
 // Maps or unmaps the window; a window that does not exist is ignored.
 void SetWindowMapped(xcb_connection_t* connection, xcb_window_t window, bool mapped);
 

@@ -2,6 +2,7 @@
 
 #include <windowsx.h>
 
+#include "platform/win32/wide_text.h"
 #include "platform/win32/win32_platform.h"
 #include "platform/win32/window_class.h"
 
@@ -10,7 +11,6 @@ namespace marulex::win32 {
 namespace {
 
 constexpr wchar_t kSaverClass[] = L"MarulexSaver";
-constexpr wchar_t kSaverCaption[] = L"MainForm";
 // WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, exactly: no other style bit.
 constexpr DWORD kPreviewStyle = 0x56000000;
 constexpr UINT_PTR kTimerId = 1;
@@ -42,15 +42,16 @@ Win32SaverWindow::Win32SaverWindow(Win32Platform& platform, const SaverWindowReq
     : platform_(platform), events_(events) {
   RegisterWindowClass(platform_, kSaverClass, Procedure,
                       static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  const std::wstring caption = Widen(request.caption);
   if (request.child) {
-    window_ = CreateWindowExW(0, kSaverClass, kSaverCaption, kPreviewStyle, 0, 0, request.width,
+    window_ = CreateWindowExW(0, kSaverClass, caption.c_str(), kPreviewStyle, 0, 0, request.width,
                               request.height,
                               reinterpret_cast<HWND>(static_cast<std::uintptr_t>(request.parent)),
                               nullptr, platform_.Instance(), this);
   } else {
-    window_ = CreateWindowExW(WS_EX_TOPMOST, kSaverClass, kSaverCaption, WS_POPUP, 0, 0,
-                              request.width, request.height, platform_.ApplicationWindow(), nullptr,
-                              platform_.Instance(), this);
+    window_ = CreateWindowExW(WS_EX_TOPMOST, kSaverClass, caption.c_str(), WS_POPUP, request.left,
+                              request.top, request.width, request.height,
+                              platform_.ApplicationWindow(), nullptr, platform_.Instance(), this);
   }
   if (!window_) throw Exception(kWindowCreationError);
   platform_.SetSaverEvents(&events_, window_);

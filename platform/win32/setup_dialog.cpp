@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/win32/dpi.h"
+#include "platform/win32/font_face.h"
 #include "platform/win32/resource_ids.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_platform.h"
@@ -74,6 +75,12 @@ void Win32SetupDialog::Release() {
   for (HICON icon : icons_)
     DestroyIcon(icon);
   icons_.clear();
+}
+
+HFONT Win32SetupDialog::FontFor(const DialogControl& control, std::int32_t dpi) {
+  const HFONT own = Font(control.font, dpi);
+  if (ShowsInFace(own, Widen(control.font.face), Widen(control.text))) return own;
+  return Font(StandInFont(layout_, control), dpi);
 }
 
 HFONT Win32SetupDialog::Font(const ControlFont& font, std::int32_t dpi) {
@@ -149,7 +156,7 @@ void Win32SetupDialog::MakeControl(std::size_t index, bool starts_group) {
   controls_[index] = made;
   switch (control.kind) {
     case ControlKind::kRadioButton:
-      radios_[static_cast<std::size_t>(control.radio_number)] = made;
+      radios_.push_back({control.radio_number, made});
       break;
     case ControlKind::kEdit:
       edit_ = made;
@@ -178,7 +185,7 @@ void Win32SetupDialog::Lay(std::int32_t dpi, const POINT* origin) {
   for (std::size_t index = 0; index < controls_.size(); ++index) {
     const DialogControl& control = layout_.controls[index];
     HWND made = controls_[index];
-    const HFONT font = Font(control.font, dpi);
+    const HFONT font = FontFor(control, dpi);
     SendMessageW(made, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     if (control.kind == ControlKind::kImage) {
       // Setting the icon shrinks the control to the icon; the layout's box stands, with the
@@ -193,19 +200,19 @@ void Win32SetupDialog::Lay(std::int32_t dpi, const POINT* origin) {
 }
 
 std::int32_t Win32SetupDialog::CheckedRadio() const {
-  for (std::int32_t number = 1; number < static_cast<std::int32_t>(radios_.size()); ++number) {
-    if (SendMessageW(radios_[static_cast<std::size_t>(number)], BM_GETCHECK, 0, 0) == BST_CHECKED) {
-      return number;
-    }
+  for (const auto& [number, radio] : radios_) {
+    if (SendMessageW(radio, BM_GETCHECK, 0, 0) == BST_CHECKED) return number;
   }
   return 0;
 }
 
 void Win32SetupDialog::CheckRadio(std::int32_t number) {
+  const bool known = std::any_of(radios_.begin(), radios_.end(),
+                                 [&](const auto& radio) { return radio.first == number; });
+  if (!known) return;
   // One group: checking one button unchecks the others, as a click does.
-  for (std::int32_t each = 1; each < static_cast<std::int32_t>(radios_.size()); ++each) {
-    SendMessageW(radios_[static_cast<std::size_t>(each)], BM_SETCHECK,
-                 each == number ? BST_CHECKED : BST_UNCHECKED, 0);
+  for (const auto& [each, radio] : radios_) {
+    SendMessageW(radio, BM_SETCHECK, each == number ? BST_CHECKED : BST_UNCHECKED, 0);
   }
 }
 

@@ -6,8 +6,8 @@
 
 #include <windows.h>
 
-#include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dialog_layout.h"
@@ -42,6 +42,8 @@ class Win32SetupDialog final : public SetupDialogWindow {
   // Sizes the window's client area, places every control and sets its font for `dpi`; the
   // window's top-left goes to `origin`, or to the screen's centre when there is none.
   void Lay(std::int32_t dpi, const POINT* origin);
+  // The control's own font where the system shows its text in that face, else the stand-in.
+  HFONT FontFor(const DialogControl& control, std::int32_t dpi);
   HFONT Font(const ControlFont& font, std::int32_t dpi);
   HICON Icon(std::int32_t size);
   SIZE TextExtent(HFONT font, const std::wstring& text) const;
@@ -54,7 +56,7 @@ class Win32SetupDialog final : public SetupDialogWindow {
   HWND window_ = nullptr;
   std::vector<HWND> controls_;  // by index in the layout
   HWND edit_ = nullptr;
-  std::array<HWND, 5> radios_{};  // by radio number, 1 to 4
+  std::vector<std::pair<std::int32_t, HWND>> radios_;  // with their numbers
   struct MadeFont {
     ControlFont font;
     std::int32_t dpi;

@@ -1,6 +1,5 @@
 #include "platform/win32/win32_platform.h"
 
-#include <ctime>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -63,6 +62,18 @@ class Win32Library final : public SystemLibrary {
  private:
   std::unique_ptr<std::remove_pointer_t<HMODULE>, decltype(&FreeLibrary)> module_;
 };
+
+// The command as it stands: the system's own use of its low four bits makes another one.
+SystemCommand SystemCommandOf(WPARAM command) {
+  switch (command) {
+    case SC_CLOSE:
+      return SystemCommand::kClose;
+    case SC_SCREENSAVE:
+      return SystemCommand::kScreenSave;
+    default:
+      return SystemCommand::kOther;
+  }
+}
 
 BOOL CALLBACK CollectWindow(HWND window, LPARAM list) {
   reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
@@ -158,8 +169,8 @@ void Win32Platform::RunMessageLoop() {
   MSG message;
   // GetMessage gives 0 for WM_QUIT and -1 on failure; both end the loop.
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-    if (saver_events_ && saver_events_->FilterSysCommand(
-                             {message.message, static_cast<std::uint64_t>(message.wParam)})) {
+    if (saver_events_ && message.message == WM_SYSCOMMAND &&
+        saver_events_->FilterSystemCommand(SystemCommandOf(message.wParam))) {
       continue;
     }
     if (dialog_ && IsDialogMessageW(dialog_, &message)) continue;
@@ -186,8 +197,9 @@ std::optional<WindowBox> Win32Platform::WindowRect(WindowHandle window) {
   return WindowBox{box.left, box.top, box.right, box.bottom};
 }
 
-Size Win32Platform::ScreenSize() {
-  return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+Rect Win32Platform::VirtualScreen() {
+  return {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+          GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
 }
 
 Point Win32Platform::CursorPos() {
@@ -264,10 +276,6 @@ std::filesystem::path Win32Platform::ExecutablePath() {
     }
     name.resize(name.size() * 2);
   }
-}
-
-std::uint32_t Win32Platform::CurrentTimeSeconds() {
-  return static_cast<std::uint32_t>(std::time(nullptr));
 }
 
 }  // namespace marulex::win32

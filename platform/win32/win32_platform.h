@@ -29,7 +29,7 @@ class Win32Platform final : public Platform {
   void ShowWindow(WindowHandle window, bool show) override;
   WindowHandle ForegroundWindow() override;
   std::optional<WindowBox> WindowRect(WindowHandle window) override;
-  Size ScreenSize() override;
+  Rect VirtualScreen() override;
   Point CursorPos() override;
   void ShowCursor(bool show) override;
   std::unique_ptr<SaverWindow> CreateSaverWindow(const SaverWindowRequest& request,
@@ -43,7 +43,6 @@ class Win32Platform final : public Platform {
   std::unique_ptr<SystemLibrary> LoadSystemLibrary(const char* file_name) override;
 
   std::filesystem::path ExecutablePath() override;
-  std::uint32_t CurrentTimeSeconds() override;
 
   // For the windows of this backend.
   HINSTANCE Instance() const { return instance_; }

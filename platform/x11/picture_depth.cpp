@@ -1,21 +1,18 @@
 #include "platform/x11/picture_depth.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <memory>
+
+#include "platform/x11/xcb_reply.h"
 
 namespace marulex::x11 {
 
 std::uint8_t PictureDepth(xcb_connection_t* connection, xcb_window_t window) {
   const xcb_setup_t* setup = xcb_get_setup(connection);
   if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) return 0;
-  std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
-      xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window),
-                                      nullptr),
-      &std::free);
-  std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
-      xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr),
-      &std::free);
+  const auto attributes = Owned(xcb_get_window_attributes_reply(
+      connection, xcb_get_window_attributes(connection, window), nullptr));
+  const auto geometry =
+      Owned(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
   if (!attributes || !geometry) return 0;
   const std::uint8_t depth = geometry->depth;
   bool rgb = false;

@@ -3,7 +3,8 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
-#include <cstdlib>
+#include "platform/posix/end_signals.h"
+#include "platform/x11/xcb_reply.h"
 
 namespace marulex::x11 {
 
@@ -17,21 +18,26 @@ std::unique_ptr<SharedPixels> SharedPixels::Create(std::int32_t width, std::int3
   if (shm == nullptr || !shm->present) return nullptr;
 
   const auto bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
-  const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-  if (id < 0) return nullptr;
-  pixels->memory_ = shmat(id, nullptr, 0);
+  int id = -1;
+  {
+    // A segment outlives the process until it is marked for removal: no end signal may cut
+    // these steps off halfway. Marked at once, it goes when the last of us and the server lets
+    // go; Linux still lets the server attach it.
+    const posix::EndSignalsHeld held;
+    id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (id < 0) return nullptr;
+    pixels->memory_ = shmat(id, nullptr, 0);
+    shmctl(id, IPC_RMID, nullptr);
+  }
   if (pixels->memory_ == reinterpret_cast<void*>(-1)) {
     pixels->memory_ = nullptr;
-    shmctl(id, IPC_RMID, nullptr);
     return nullptr;
   }
   const xcb_shm_seg_t segment = xcb_generate_id(connection);
-  xcb_generic_error_t* error = xcb_request_check(
-      connection, xcb_shm_attach_checked(connection, segment, static_cast<std::uint32_t>(id), 1));
-  // Marked for removal at once: the segment goes when the last of us and the server lets go.
-  shmctl(id, IPC_RMID, nullptr);
-  if (error != nullptr) {
-    std::free(error);  // a server elsewhere cannot see our memory
+  // A server elsewhere cannot see our memory.
+  if (Owned(xcb_request_check(
+          connection,
+          xcb_shm_attach_checked(connection, segment, static_cast<std::uint32_t>(id), 1)))) {
     return nullptr;
   }
   pixels->segment_ = segment;

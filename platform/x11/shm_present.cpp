@@ -3,53 +3,24 @@
 #include <xcb/shm.h>
 
 #include <algorithm>
-#include <cstdlib>
 
-#include "platform/x11/picture_depth.h"
-#include "platform/x11/shared_pixels.h"
+#include "platform/x11/xcb_reply.h"
 
 namespace marulex::x11 {
 
-namespace {}  // namespace
-
-std::unique_ptr<ShmPresenter> ShmPresenter::Create(xcb_window_t window, const Surface& picture) {
-  const auto* shared = dynamic_cast<const SharedPixels*>(picture.pixels.Memory());
-  if (shared == nullptr) return nullptr;
-  xcb_connection_t* connection = shared->Connection();
-  const std::uint8_t depth = PictureDepth(connection, window);
-  if (depth == 0) return nullptr;
-  return std::unique_ptr<ShmPresenter>(
-      new ShmPresenter(connection, window, picture, shared->Segment(), depth));
-}
-
-ShmPresenter::ShmPresenter(xcb_connection_t* connection, xcb_window_t window,
-                           const Surface& picture, std::uint32_t segment, std::uint8_t depth)
-    : connection_(connection),
-      window_(window),
-      pixels_(picture.pixels.data()),
-      width_(picture.width),
-      height_(picture.height),
-      segment_(segment),
-      depth_(depth),
+ShmPresenter::ShmPresenter(const SharedPixels& shared, xcb_window_t window, std::uint8_t depth,
+                           const Surface& picture)
+    : Presenter(shared.Connection(), window, depth, picture),
+      segment_(shared.Segment()),
       completion_(static_cast<std::uint8_t>(
-          xcb_get_extension_data(connection, &xcb_shm_id)->first_event + XCB_SHM_COMPLETION)),
-      gc_(xcb_generate_id(connection)) {
-  const std::uint32_t no_exposures = 0;
-  xcb_create_gc(connection, gc_, window, XCB_GC_GRAPHICS_EXPOSURES, &no_exposures);
-}
+          xcb_get_extension_data(connection_, &xcb_shm_id)->first_event + XCB_SHM_COMPLETION)) {}
 
 ShmPresenter::~ShmPresenter() {
-  WaitUntilRead();
-  xcb_free_gc(connection_, gc_);
-  xcb_flush(connection_);
-}
-
-bool ShmPresenter::Shows(const Surface& picture) const {
-  return picture.pixels.data() == pixels_ && picture.width == width_ && picture.height == height_;
+  WaitUntilTaken();
 }
 
 void ShmPresenter::Put(std::span<const Rect> rectangles) {
-  WaitUntilRead();
+  WaitUntilTaken();
   areas_.clear();
   clip_.clear();
   Rect box;  // around all of them
@@ -86,19 +57,24 @@ void ShmPresenter::Put(std::span<const Rect> rectangles) {
   reading_ = true;
 }
 
-void ShmPresenter::WaitUntilRead() {
-  if (!reading_) return;
-  reading_ = false;
-  // By the next frame the server has long answered: its completion, or an error if the window
-  // has gone, waits on the connection. Older answers and anything else are dropped.
-  while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+bool ShmPresenter::Taken() {
+  // The server's completion, or an error if the window has gone, answers the put. Older answers
+  // and anything else are dropped.
+  while (reading_) {
+    const auto event = Owned(xcb_poll_for_event(connection_));
+    if (!event) break;
     const std::uint8_t type = event->response_type & 0x7F;
-    const bool answered = event->full_sequence == put_ && (type == completion_ || type == 0);
-    std::free(event);
-    if (answered) return;
+    if (event->full_sequence == put_ && (type == completion_ || type == 0)) reading_ = false;
   }
-  // Not yet (or lost with an error): a round trip, answered after the put, settles it.
-  std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+  if (reading_ && xcb_connection_has_error(connection_) != 0) reading_ = false;
+  return !reading_;
+}
+
+void ShmPresenter::WaitUntilTaken() {
+  if (Taken()) return;
+  // Not yet: a round trip, answered after the put and its completion, settles it.
+  RoundTrip(connection_);
+  reading_ = false;
 }
 
 }  // namespace marulex::x11

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "shell/command_line.h"
+#include "tests/fuzz/split_arguments.h"
 
 namespace {
 
@@ -15,14 +16,7 @@ void Check(bool condition) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::vector<std::string> arguments(1);
-  for (std::size_t i = 0; i < size; ++i) {
-    if (data[i] == 0) {
-      arguments.emplace_back();
-    } else {
-      arguments.back() += static_cast<char>(data[i]);
-    }
-  }
+  const std::vector<std::string> arguments = SplitAtZeros(data, size);
   for (const std::string& argument : arguments) {
     Check(marulex::ReadHandle(argument) == std::strtoll(argument.c_str(), nullptr, 10));
   }

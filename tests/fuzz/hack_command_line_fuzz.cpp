@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/hack_command_line.h"
+#include "hack/hack_command_line.h"
+#include "tests/fuzz/split_arguments.h"
 
 namespace {
 
@@ -16,14 +17,7 @@ void Check(bool condition) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::vector<std::string> pieces(1);
-  for (std::size_t i = 0; i < size; ++i) {
-    if (data[i] == 0) {
-      pieces.emplace_back();
-    } else {
-      pieces.back() += static_cast<char>(data[i]);
-    }
-  }
+  const std::vector<std::string> pieces = SplitAtZeros(data, size);
   const std::optional<std::string_view> daemon_window =
       pieces[0].empty() ? std::nullopt : std::optional<std::string_view>(pieces[0]);
   const std::vector<std::string> arguments(pieces.begin() + 1, pieces.end());
@@ -42,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto& options = std::get<marulex::HackOptions>(wayland);
     Check(options.target == marulex::HackOptions::Target::kOwnWindow && options.window == 0);
     Check(options.help || options.version ||
-          (options.mode_setting >= 1 && options.mode_setting <= 4 && options.ball_count >= 1 &&
+          (marulex::FactsOf(options.scene).has_value() && options.ball_count >= 1 &&
            options.ball_count <= 9999));
   }
 
@@ -55,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const auto& options = std::get<marulex::HackOptions>(parsed);
-  if (options.help || options.version) return 0;
-  Check(options.mode_setting >= 1 && options.mode_setting <= 4);
+  if (options.help) return 0;
+  Check(marulex::FactsOf(options.scene).has_value());
   Check(options.ball_count >= 1 && options.ball_count <= 9999);
   Check((options.target == marulex::HackOptions::Target::kWindow) == (options.window != 0));
   return 0;

@@ -164,10 +164,12 @@ void CheckChanged(const Animation& animation, const marulex::Surface& previous) 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const marulex::Surface atlas = marulex::LoadAtlas();
   const Run run = ReadRun(std::span<const std::uint8_t>(data, size));
-  const auto dirty = std::make_unique<Animation>(run.width, run.height, run.mode, run.count,
-                                                 run.seed, atlas, marulex::Composition::kDirty);
-  const auto full = std::make_unique<Animation>(run.width, run.height, run.mode, run.count,
-                                                run.seed, atlas, marulex::Composition::kFull);
+  const auto dirty =
+      std::make_unique<Animation>(run.width, run.height, marulex::SceneSetting{run.mode}, run.count,
+                                  run.seed, atlas, marulex::Composition::kDirty);
+  const auto full =
+      std::make_unique<Animation>(run.width, run.height, marulex::SceneSetting{run.mode}, run.count,
+                                  run.seed, atlas, marulex::Composition::kFull);
   const SceneState& s = dirty->State();
   if (run.mode < 1 || run.mode > 4) Check(s.SceneKind == marulex::kNoScene);
   if (s.SceneKind == marulex::kBoundBalls || s.SceneKind == marulex::kTurnBalls) {

@@ -72,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const StoredSettings expected_read =
         Model(stored.first(std::min(size, marulex::kSettingsReadLimit)));
     Check(marulex::ReadSettingsFile(file) == expected_read);
-    Check(marulex::SaverRead(file) ==
-          Settings{expected_read.scene - 48, expected_read.high * 256 + expected_read.low});
+    Check(marulex::SaverRead(file) == Settings{marulex::SceneSetting{expected_read.scene - 48},
+                                               expected_read.high * 256 + expected_read.low});
   }
   return 0;
 }

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <limits>
 #include <set>
+#include <string>
+
+#include "tools/animated_webp.h"
 
 namespace marulex {
 
@@ -27,6 +30,10 @@ std::optional<std::int64_t> ParseInteger(std::string_view text, std::int64_t low
 bool HasImageExtension(const std::filesystem::path& path) {
   const std::string extension = path.extension().string();
   return extension == ".ppm" || extension == ".png";
+}
+
+bool HasAnimationExtension(const std::filesystem::path& path) {
+  return path.extension() == ".webp";
 }
 
 }  // namespace
@@ -53,8 +60,8 @@ std::variant<RenderOptions, std::string> ParseRenderOptions(
       options.describe = true;
       continue;
     }
-    static const std::set<std::string> kWithValue = {"--size",  "--mode",     "--balls", "--seed",
-                                                     "--ticks", "--settings", "-o"};
+    static const std::set<std::string> kWithValue = {"--size",  "--mode",     "--balls",  "--seed",
+                                                     "--ticks", "--settings", "--frames", "-o"};
     if (kWithValue.count(name) == 0) return "unknown option '" + name + "'";
     if (i + 1 >= arguments.size()) return "option " + name + " needs a value";
     const std::string& value = arguments[++i];
@@ -75,7 +82,11 @@ std::variant<RenderOptions, std::string> ParseRenderOptions(
     } else if (name == "--mode" || name == "--balls") {
       const auto number = ParseInteger(value, kInt32Min, kInt32Max);
       if (!number) return name + " wants a signed 32-bit whole number, not '" + value + "'";
-      (name == "--mode" ? options.mode : options.balls) = static_cast<std::int32_t>(*number);
+      if (name == "--mode") {
+        options.mode = static_cast<SceneSetting>(*number);
+      } else {
+        options.balls = static_cast<std::int32_t>(*number);
+      }
     } else if (name == "--seed") {
       const auto number = ParseInteger(value, 0, std::numeric_limits<std::uint32_t>::max());
       if (!number) return "--seed wants a whole number from 0 to 4294967295, not '" + value + "'";
@@ -84,6 +95,13 @@ std::variant<RenderOptions, std::string> ParseRenderOptions(
       const auto number = ParseInteger(value, 0, kInt32Max);
       if (!number) return "--ticks wants a whole number from 0 to 2147483647, not '" + value + "'";
       options.ticks = *number;
+    } else if (name == "--frames") {
+      const auto number = ParseInteger(value, 1, kMaxFrames);
+      if (!number) {
+        return "--frames wants a whole number from 1 to " + std::to_string(kMaxFrames) + ", not '" +
+               value + "'";
+      }
+      options.frames = *number;
     } else if (name == "--settings") {
       options.settings = std::filesystem::path(value);
     } else {
@@ -92,14 +110,22 @@ std::variant<RenderOptions, std::string> ParseRenderOptions(
   }
 
   if (options.describe) {
-    if (seen.count("-o") || options.atlas_only) return "--describe writes no picture: no -o OUT";
+    if (seen.count("-o") || options.atlas_only || options.frames > 0)
+      return "--describe writes no picture: no -o OUT, --atlas or --frames";
   } else {
     if (!seen.count("-o")) return "missing -o OUT";
-    if (!HasImageExtension(options.output)) return "the output's name must end in .ppm or .png";
-  }
-  if (options.atlas_only) {
-    if (seen.size() != 2) return "--atlas takes only -o OUT";
-    return options;
+    const bool animation = HasAnimationExtension(options.output);
+    if (!animation && !HasImageExtension(options.output))
+      return "the output's name must end in .ppm, .png or .webp";
+    if (options.atlas_only) {
+      if (seen.size() != 2) return "--atlas takes only -o OUT";
+      if (animation) return "--atlas writes OUT.ppm or OUT.png";
+      return options;
+    }
+    if (animation && options.frames == 0) return "-o OUT.webp needs --frames N";
+    if (!animation && options.frames > 0) return "--frames N needs -o OUT.webp";
+    if (animation && (options.width > kMaxWebpSide || options.height > kMaxWebpSide))
+      return "a WebP picture is at most " + std::to_string(kMaxWebpSide) + " pixels a side";
   }
   for (const char* required : {"--size", "--seed", "--ticks"}) {
     if (!seen.count(required)) return std::string("missing ") + required;

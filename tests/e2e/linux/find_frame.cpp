@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "find-frame: cannot read %s\n", argv[1]);
     return 2;
   }
-  const auto mode = static_cast<std::int32_t>(std::stol(argv[2]));
+  const auto mode = static_cast<marulex::SceneSetting>(std::stol(argv[2]));
   const auto balls = static_cast<std::int32_t>(std::stol(argv[3]));
   const long long first_seed = std::stoll(argv[4]);
   const long long now = std::stoll(argv[5]);

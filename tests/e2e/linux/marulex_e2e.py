@@ -36,20 +36,23 @@ class Xvfb:
     """An Xvfb of the test's own. The display number is drawn from a high range, away from the
     numbers other X servers and xvfb-run pick first, and Xvfb's own lock settles any clash."""
 
-    def __init__(self, width=640, height=480, screens=1, arguments=(), resets=False):
+    def __init__(self, width=640, height=480, screens=1, arguments=(), resets=False, tcp=False):
         """`resets`: the server starts afresh whenever its last client leaves, as X servers do
-        by default."""
+        by default. `tcp`: it also takes clients over TCP, as a server on another machine does;
+        `tcp_display` names it that way."""
         self.process = None
         for _ in range(20):
             number = random.randrange(200, 30000)
             if os.path.exists(f"/tmp/.X{number}-lock"):
                 continue
-            if self._start(number, width, height, screens, arguments, resets):
+            if self._start(number, width, height, screens, arguments, resets, tcp):
                 self.display = f":{number}"
+                self.tcp_display = f"localhost:{number}"
+                self.tcp_port = 6000 + number
                 return
         raise RuntimeError("no Xvfb could be started")
 
-    def _start(self, number, width, height, screens, arguments, resets):
+    def _start(self, number, width, height, screens, arguments, resets, tcp):
         read_end, write_end = os.pipe()
         screen_arguments = []
         for screen in range(screens):
@@ -58,7 +61,7 @@ class Xvfb:
         # happens between the steps of a test: windows vanish and the pointer jumps.
         self.process = subprocess.Popen(
             ["Xvfb", f":{number}", "-displayfd", str(write_end), *screen_arguments, *arguments,
-             "-nolisten", "tcp", "-ac"] + ([] if resets else ["-noreset"]),
+             "-listen" if tcp else "-nolisten", "tcp", "-ac"] + ([] if resets else ["-noreset"]),
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         # Xvfb writes the number once it takes connections, or exits if the display is taken.
@@ -138,11 +141,13 @@ def takes_close_signals(pid):
 
 class MarulexTest(unittest.TestCase):
     """Each test gets its own X server, a folder with the program, and its own runtime folder
-    (where the preview's lock lives)."""
+    (where the preview's lock lives) and folder for settings (where they go when the program's
+    folder cannot take them)."""
 
     screen = (640, 480)
     screens = 1
     xvfb_arguments = ()
+    tcp = False
 
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="marulex-e2e-")
@@ -154,7 +159,7 @@ class MarulexTest(unittest.TestCase):
         self.settings = os.path.join(self.folder, "Marulex.ini")
         runtime = os.path.join(self.folder, "runtime")
         os.mkdir(runtime, 0o700)
-        self.xvfb = Xvfb(*self.screen, self.screens, self.xvfb_arguments)
+        self.xvfb = Xvfb(*self.screen, self.screens, self.xvfb_arguments, tcp=self.tcp)
         self.addCleanup(self.xvfb.stop)
         self.env = dict(os.environ)
         self.env.update({
@@ -162,6 +167,9 @@ class MarulexTest(unittest.TestCase):
             "XDG_RUNTIME_DIR": runtime,
             # A registry file of the test's own; the machine's /etc/marulex one must not count.
             "MARULEX_REGISTRY_FILE": os.path.join(self.folder, "registry.reg"),
+            # Where the settings go when the program's folder cannot take them: the test's own,
+            # never the user's who runs the tests.
+            "XDG_CONFIG_HOME": os.path.join(self.folder, "config"),
         })
         self.processes = []
         self.addCleanup(self._end_processes)

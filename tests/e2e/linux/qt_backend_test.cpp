@@ -22,10 +22,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/posix/process_lock.h"
+#include "platform/posix/registry_stand_in.h"
 #include "platform/qt/present_region.h"
-#include "platform/qt/process_lock.h"
 #include "platform/qt/qt_platform.h"
-#include "platform/qt/registry_stand_in.h"
 #include "platform/qt/setup_dialog.h"
 #include "platform/qt/x_windows.h"
 #include "scene/animation.h"
@@ -39,6 +39,17 @@ namespace {
 
 namespace fs = std::filesystem;
 using marulex::testing::TempFolder;
+// The Linux services that the backend runs on.
+using posix::kRegistryFileVariable;
+using posix::kSystemRegistryFile;
+using posix::LockFileName;
+using posix::LockFolder;
+using posix::LockOutcome;
+using posix::OpenUsersKeyIn;
+using posix::ProcessLock;
+using posix::RegistryFilePath;
+using posix::TakeLockIn;
+using posix::TakeProcessLock;
 
 QRegion United(const std::vector<Rect>& rects) {
   QRegion region;
@@ -69,7 +80,7 @@ TEST(PresentRegion, CoversExactlyThePresentedRectangles) {
 TEST(PresentRegion, CoversWhatTheAnimationReports) {
   const Surface atlas = LoadAtlas();
   for (const std::int32_t mode : {2, 3, 4}) {
-    Animation animation(403, 257, mode, 200, 7, atlas);
+    Animation animation(403, 257, SceneSetting{mode}, 200, 7, atlas);
     PresentRegion present;
     for (int tick = 0; tick < 30; ++tick) {
       animation.Timer1Timer();
@@ -374,12 +385,16 @@ TEST(RegistryStandIn, ReadsTheKeyUnderHkeyUsers) {
 }
 
 // The real platform and entry on the offscreen platform, with the program "living" in a folder
-// of the test's choosing.
+// of the test's choosing, and the user's folder for settings too (none unless given, so that no
+// test reaches the real one).
 class OffscreenPlatform final : public QtPlatform {
  public:
-  explicit OffscreenPlatform(fs::path executable)
-      : QtPlatform("marulex"), executable_(std::move(executable)) {}
+  explicit OffscreenPlatform(fs::path executable, fs::path user_config = {})
+      : QtPlatform("marulex"),
+        executable_(std::move(executable)),
+        user_config_(std::move(user_config)) {}
   fs::path ExecutablePath() override { return executable_; }
+  fs::path UserConfigFolder() override { return user_config_; }
   std::unique_ptr<SetupDialogWindow> CreateSetupDialog(const DialogLayout& layout,
                                                        SetupDialogEvents& events) override {
     auto window = QtPlatform::CreateSetupDialog(layout, events);
@@ -388,17 +403,18 @@ class OffscreenPlatform final : public QtPlatform {
   }
   std::function<void()> user;  // runs once the dialog's loop runs
 
-  // The screen's size as this test says, once the application object exists.
-  Size ScreenSize() override {
-    const Size real = QtPlatform::ScreenSize();
+  // The screen as this test says, once the application object exists.
+  Rect VirtualScreen() override {
+    const Rect real = QtPlatform::VirtualScreen();
     if (on_application) std::exchange(on_application, nullptr)();
     return screen.value_or(real);
   }
-  std::optional<Size> screen;
+  std::optional<Rect> screen;
   std::function<void()> on_application;
 
  private:
   fs::path executable_;
+  fs::path user_config_;
 };
 
 struct BoxSeen {
@@ -448,10 +464,14 @@ TEST(SetupDialogMessages, SayWhatIsWrongAndKeepTheDialog) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   const TempFolder folder;
   const fs::path missing_folder = folder.path() / "gone";
+  // An installed copy's user folder for settings where a file stands.
+  const fs::path not_a_folder = folder.path() / "config";
+  std::ofstream(not_a_folder) << "kept";
   struct Case {
     fs::path executable;
     const char* typed;
     BoxSeen box;
+    fs::path user_config = {};
   };
   const Case cases[] = {
       {folder.path() / "marulex", "12a", {kNotIntegerMessage, "Marulex", QMessageBox::NoIcon, 1}},
@@ -461,9 +481,16 @@ TEST(SetupDialogMessages, SayWhatIsWrongAndKeepTheDialog) {
        {"The settings could not be saved to " + (missing_folder / "Marulex.ini").string() +
             ": No such file or directory.",
         "Marulex", QMessageBox::Critical, 1}},
+      {missing_folder / "marulex",
+       "180",
+       {"The settings could not be saved to " +
+            (not_a_folder / "marulex" / "Marulex.ini").string() + ": " + not_a_folder.string() +
+            " is a file, not a folder.",
+        "Marulex", QMessageBox::Critical, 1},
+       not_a_folder},
   };
   for (const Case& c : cases) {
-    OffscreenPlatform platform(c.executable);
+    OffscreenPlatform platform(c.executable, c.user_config);
     BoxSeen seen;
     platform.user = [&] {
       seen = OkWithCount(c.typed);
@@ -481,7 +508,7 @@ TEST(SaverErrors, AScreenTooLargeForTheMemorySaysSo) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   const TempFolder folder;
   OffscreenPlatform platform(folder.path() / "marulex");
-  platform.screen = Size{2147483647, 2147483647};
+  platform.screen = Rect{0, 0, 2147483647, 2147483647};
   BoxSeen seen;
   platform.on_application = [&] { SeeNextBox(seen); };
   const std::vector<std::string> arguments = {"marulex", "/s"};

@@ -1,22 +1,40 @@
-// The shared-memory present against a real X server: what it puts is what the window shows, and
-// after any number of frames the window shows the frame as composed whole.
-#include "platform/x11/shm_present.h"
+// The presentation to an X window against a real X server, from shared memory and by image
+// requests: what it puts is what the window shows, and after any number of frames the window
+// shows the frame as composed whole.
+#include "platform/x11/presenter.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "platform/x11/image_present.h"
 #include "platform/x11/shared_pixels.h"
+#include "platform/x11/shm_present.h"
 #include "scene/animation.h"
 #include "scene/atlas.h"
 
 namespace marulex::x11 {
 namespace {
 
-class ShmPresentTest : public ::testing::Test {
+// Watches `connection` until `done`, as an event loop does; false if that takes more than a
+// minute.
+template <typename Done>
+bool WaitFor(xcb_connection_t* connection, Done done) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    pollfd readable = {xcb_get_file_descriptor(connection), POLLIN, 0};
+    ::poll(&readable, 1, 100);
+  }
+  return true;
+}
+
+class PresentTest : public ::testing::Test {
  protected:
   void SetUp() override {
     connection_ = xcb_connect(nullptr, nullptr);
@@ -59,6 +77,17 @@ class ShmPresentTest : public ::testing::Test {
   Surface SharedPicture() {
     return Surface(kWidth, kHeight, SharedPixels::Create(kWidth, kHeight));
   }
+  // Memory for the picture in each way of presenting it: shared with the server, and plain.
+  static std::unique_ptr<PixelMemory> MemoryFor(bool shared) {
+    return shared ? SharedPixels::Create(kWidth, kHeight) : nullptr;
+  }
+
+  void PutsExactlyTheGivenRectangles(Surface& picture, Presenter& presenter);
+  // Watches the connection the answer comes on, as a program's event loop does; false if the
+  // answer does not come.
+  static bool WaitUntilTaken(Presenter& presenter) {
+    return WaitFor(presenter.AnswerConnection(), [&] { return presenter.Taken(); });
+  }
 
   static constexpr std::int32_t kWidth = 203;
   static constexpr std::int32_t kHeight = 157;
@@ -66,11 +95,18 @@ class ShmPresentTest : public ::testing::Test {
   xcb_window_t window_ = 0;
 };
 
-TEST_F(ShmPresentTest, PutsExactlyTheGivenRectanglesOfThePicture) {
-  Surface picture = SharedPicture();
-  ASSERT_NE(picture.pixels.Memory(), nullptr);
-  const auto presenter = ShmPresenter::Create(window_, picture);
-  ASSERT_NE(presenter, nullptr);
+TEST_F(PresentTest, PutsExactlyTheGivenRectanglesOfThePicture) {
+  for (const bool shared : {true, false}) {
+    SCOPED_TRACE(shared ? "shared memory" : "image requests");
+    Surface picture(kWidth, kHeight, MemoryFor(shared));
+    ASSERT_EQ(picture.pixels.Memory() != nullptr, shared);
+    const auto presenter = Presenter::Create(connection_, window_, picture);
+    ASSERT_NE(presenter, nullptr);
+    PutsExactlyTheGivenRectangles(picture, *presenter);
+  }
+}
+
+void PresentTest::PutsExactlyTheGivenRectangles(Surface& picture, Presenter& presenter) {
   Surface first(kWidth, kHeight);
   Surface second(kWidth, kHeight);
   for (std::int32_t y = 0; y < kHeight; ++y) {
@@ -81,8 +117,9 @@ TEST_F(ShmPresentTest, PutsExactlyTheGivenRectanglesOfThePicture) {
   }
   const Rect whole{0, 0, kWidth, kHeight};
   Copy(first, 0, 0, kWidth, kHeight, picture, 0, 0);
-  presenter->Put(std::span(&whole, 1));
-  presenter->WaitUntilRead();
+  presenter.Put(std::span(&whole, 1));
+  presenter.WaitUntilTaken();
+  EXPECT_TRUE(presenter.Taken());
   ASSERT_EQ(Shown(), first);
   // The whole picture changes, but only the pieces are put: banded ones, then overlapping and
   // unsorted ones, some reaching past the window.
@@ -91,48 +128,54 @@ TEST_F(ShmPresentTest, PutsExactlyTheGivenRectanglesOfThePicture) {
   const std::vector<Rect> loose = {{190, 140, 20, 20}, {3, 4, 5, 6}, {-5, 0, 7, 1}, {4, 5, 9, 9}};
   Surface expected = first;
   for (const std::vector<Rect>* pieces : {&banded, &loose}) {
-    presenter->Put(*pieces);
-    presenter->WaitUntilRead();
+    presenter.Put(*pieces);
+    // Taken without waiting, once the server has answered.
+    ASSERT_TRUE(WaitUntilTaken(presenter));
     for (const Rect& piece : *pieces)
       Copy(second, piece.x, piece.y, piece.width, piece.height, expected, piece.x, piece.y);
     ASSERT_EQ(Shown(), expected);
   }
-  presenter->Put({});
-  presenter->WaitUntilRead();
+  presenter.Put({});
+  EXPECT_TRUE(presenter.Taken());
   ASSERT_EQ(Shown(), expected);
 }
 
-TEST_F(ShmPresentTest, OnlyAPictureInSharedMemoryIsPresentedThisWay) {
+TEST_F(PresentTest, OnlyAPictureInSharedMemoryIsPresentedFromIt) {
   const Surface on_the_heap(kWidth, kHeight);
-  EXPECT_EQ(ShmPresenter::Create(window_, on_the_heap), nullptr);
+  const auto by_requests = Presenter::Create(connection_, window_, on_the_heap);
+  EXPECT_NE(dynamic_cast<ImagePresenter*>(by_requests.get()), nullptr);
   EXPECT_EQ(SharedPixels::Create(0, kHeight), nullptr);
   EXPECT_EQ(SharedPixels::Create(40000, 1), nullptr);
   const Surface picture = SharedPicture();
-  const auto presenter = ShmPresenter::Create(window_, picture);
-  ASSERT_NE(presenter, nullptr);
+  const auto presenter = Presenter::Create(connection_, window_, picture);
+  EXPECT_NE(dynamic_cast<ShmPresenter*>(presenter.get()), nullptr);
   EXPECT_TRUE(presenter->Shows(picture));
   EXPECT_FALSE(presenter->Shows(on_the_heap));
+  EXPECT_TRUE(by_requests->Shows(on_the_heap));
 }
 
 // The running program's way: each tick composes in the shared picture and puts what changed.
 // After every tick the window shows the frame composed whole.
-TEST_F(ShmPresentTest, TheWindowShowsEveryFrameOfTheAnimation) {
+TEST_F(PresentTest, TheWindowShowsEveryFrameOfTheAnimation) {
   const Surface atlas = LoadAtlas();
-  for (const std::int32_t mode : {2, 3, 4}) {
-    SCOPED_TRACE(::testing::Message() << "mode " << mode);
-    Animation animation(kWidth, kHeight, mode, 300, 11, atlas, Composition::kDirty,
-                        SharedPixels::Create(kWidth, kHeight));
-    Animation reference(kWidth, kHeight, mode, 300, 11, atlas, Composition::kFull);
-    const auto presenter = ShmPresenter::Create(window_, animation.Image1());
-    ASSERT_NE(presenter, nullptr);
-    for (int tick = 0; tick < 120; ++tick) {
-      presenter->WaitUntilRead();
-      animation.Timer1Timer();
-      reference.Timer1Timer();
-      presenter->Put(animation.Changed());
-      if (tick % 7 == 0 || tick >= 110) {
-        presenter->WaitUntilRead();
-        ASSERT_EQ(Shown(), reference.Image1()) << "tick " << tick;
+  for (const bool shared : {true, false}) {
+    for (const std::int32_t mode : {2, 3, 4}) {
+      SCOPED_TRACE(::testing::Message()
+                   << (shared ? "shared memory" : "image requests") << ", mode " << mode);
+      Animation animation(kWidth, kHeight, SceneSetting{mode}, 300, 11, atlas, Composition::kDirty,
+                          MemoryFor(shared));
+      Animation reference(kWidth, kHeight, SceneSetting{mode}, 300, 11, atlas, Composition::kFull);
+      const auto presenter = Presenter::Create(connection_, window_, animation.Image1());
+      ASSERT_NE(presenter, nullptr);
+      for (int tick = 0; tick < 120; ++tick) {
+        presenter->WaitUntilTaken();
+        animation.Timer1Timer();
+        reference.Timer1Timer();
+        presenter->Put(animation.Changed());
+        if (tick % 7 == 0 || tick >= 110) {
+          presenter->WaitUntilTaken();
+          ASSERT_EQ(Shown(), reference.Image1()) << "tick " << tick;
+        }
       }
     }
   }

@@ -17,7 +17,8 @@ OK = (52, 188)
 CANCEL = (128, 188)
 
 
-class SetupDialog(MarulexTest):
+class DialogTest(MarulexTest):
+    """Opening the dialog and acting on it as the user does."""
 
     def open_dialog(self, *arguments, prefix=()):
         process = self.start(*arguments, prefix=prefix)
@@ -44,6 +45,9 @@ class SetupDialog(MarulexTest):
         self.wait_for_window("Marulex")
         self.x("xdotool", "key", "Return")
         self.assertTrue(wait_until(lambda: not self.find_windows("Marulex")), "the box stays")
+
+
+class SetupDialog(DialogTest):
 
     def test_ok_writes_what_the_dialog_shows(self):
         cases = [
@@ -143,6 +147,8 @@ class SetupDialog(MarulexTest):
                     self.assertEqual(self.read_settings(), stored)
 
     def test_a_folder_that_cannot_be_written_keeps_the_dialog(self):
+        # Neither the program's folder nor the user's folder for settings, which would lie in it,
+        # can be written: the box says so and nothing is written anywhere.
         prefix = self.read_only_folder()
         process, _ = self.open_dialog(prefix=prefix)
         self.click(RADIO[2])
@@ -154,6 +160,7 @@ class SetupDialog(MarulexTest):
         self.assertIsNone(process.poll())
         self.assertFalse(os.path.exists(self.settings))
         self.assertEqual([name for name in os.listdir(self.folder) if "Marulex" in name], [])
+        self.assertFalse(os.path.exists(self.env["XDG_CONFIG_HOME"]))
         self.click(CANCEL)
         self.assert_ends_with(process, 0)
 

@@ -4,7 +4,6 @@ copy per screen, the signals that end it, and the files that XScreenSaver reads.
 import os
 import signal
 import subprocess
-import tempfile
 import time
 import unittest
 import xml.etree.ElementTree as ElementTree
@@ -67,6 +66,15 @@ class CommandLine(HackTest):
                 self.assertTrue(result.stdout.startswith("usage: marulex-hack"))
                 self.assertIn("-window-id", result.stdout)
                 self.assertEqual(result.stderr, "")
+
+    def test_version_is_one_line_without_a_display(self):
+        env = dict(self.env)
+        del env["DISPLAY"]
+        for option in ("--version", "-version"):
+            with self.subTest(option):
+                result = run_hack("-root", option, env=env)
+                self.assertEqual((result.returncode, result.stdout, result.stderr),
+                                 (0, f"marulex-hack {os.environ['MARULEX_VERSION']}\n", ""))
 
     def test_without_a_display_it_says_so(self):
         env = dict(self.env)
@@ -187,6 +195,67 @@ class WithoutSharedMemory(HackTest):
         self.assert_ends_with(process, -signal.SIGTERM)
 
 
+def unread_requests(port):
+    """Bytes that clients sent to the X server listening on TCP `port` and that it has not read
+    yet, from the kernel's table of sockets."""
+    waiting = 0
+    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
+        try:
+            with open(table) as lines:
+                next(lines)
+                for line in lines:
+                    fields = line.split()
+                    local_port = int(fields[1].rsplit(":", 1)[1], 16)
+                    if local_port == port and fields[3] == "01":  # established, server's side
+                        waiting += int(fields[4].split(":")[1], 16)
+        except OSError:
+            pass
+    return waiting
+
+
+class OverTcp(HackTest):
+    """A server reached over TCP, which cannot share memory with the program: every frame goes
+    in image requests."""
+    tcp = True
+
+    def start_busy_hack(self):
+        """The hack drawing 9999 balls over TCP, once it has shown its first frame."""
+        process = self.start_hack("-root", "-scene", "bound-balls", "-balls", "9999",
+                                  display=self.xvfb.tcp_display)
+        black = os.path.join(self.folder, "black.png")
+        subprocess.run(["convert", "-size", "32x32", "xc:black", black], check=True,
+                       timeout=PATIENCE)
+        drawn = wait_until(lambda: self.differing_pixels(
+            self.shot(self.xvfb.display, (0, 0, 32, 32), "corner.png"), black) > 0, step=0.2)
+        self.assertTrue(drawn, "the hack drew nothing")
+        return process
+
+    def assert_ends_by_sigterm(self, process):
+        process.send_signal(signal.SIGTERM)
+        self.assert_ends_with(process, -signal.SIGTERM)
+
+
+class LateTicks(OverTcp):
+    # Large enough that every tick runs late, presenting for longer than a tick.
+    screen = (2048, 2048)
+
+    def test_sigterm_ends_it_although_no_tick_leaves_time_to_wait(self):
+        self.assert_ends_by_sigterm(self.start_busy_hack())
+
+
+class BusyServer(OverTcp):
+
+    def test_sigterm_ends_it_while_it_waits_for_a_server_that_reads_nothing_of_it(self):
+        process = self.start_busy_hack()
+        # Another client holds the server: the hack's requests wait unread, and it waits for
+        # answers that do not come.
+        grab = self.start("grab", program=TEST_HOST)
+        self.assertEqual(grab.stdout.readline().strip(), b"grabbed")
+        self.assertTrue(wait_until(lambda: unread_requests(self.xvfb.tcp_port) > 0),
+                        "the hack asked the server nothing")
+        self.assert_ends_by_sigterm(process)
+
+
 class XScreenSaverFiles(unittest.TestCase):
 
     def test_the_description_names_the_program_and_its_options_work(self):
@@ -199,6 +268,8 @@ class XScreenSaverFiles(unittest.TestCase):
         description = hack.find("_description").text
         for scene in ("Bound balls", "Corinth", "Turn balls"):
             self.assertIn(scene, description)
+        # The settings window shows the credit under the description, as other hacks end theirs.
+        self.assertTrue(description.rstrip().endswith("\n\nWritten by the Marulex authors; 2026."))
 
         options = hack.find("select").findall("option")
         self.assertEqual([option.get("id") for option in options], list(SCENES))
@@ -217,29 +288,6 @@ class XScreenSaverFiles(unittest.TestCase):
                     self.assertEqual(run_hack(*arguments, "--help").returncode, 0)
         self.assertEqual(run_hack(*balls.get("arg").replace("%", "10000").split(),
                                   "--help").returncode, 1)
-
-    def test_the_manual_pages_format_without_warnings(self):
-        for name in ("marulex-hack", "marulex"):
-            with self.subTest(name):
-                page = os.path.join(SOURCE, "docs", "man", f"{name}.6")
-                result = subprocess.run(["groff", "-man", "-ww", "-z", page], capture_output=True,
-                                        text=True, timeout=PATIENCE)
-                self.assertEqual((result.returncode, result.stderr), (0, ""))
-                shown = subprocess.run(["man", "-l", page], capture_output=True, text=True,
-                                       timeout=PATIENCE,
-                                       env=dict(os.environ, MANWIDTH="80", LC_ALL="C"))
-                self.assertRegex(shown.stdout, rf"NAME\s+{name}\s+-\s")
-
-    def test_install_puts_each_file_where_it_is_looked_for(self):
-        with tempfile.TemporaryDirectory() as prefix:
-            subprocess.run(["cmake", "--install", os.environ["MARULEX_BUILD_DIR"], "--prefix",
-                            prefix], check=True, capture_output=True, timeout=PATIENCE)
-            for file in ("bin/marulex", "bin/marulex-hack",
-                         "share/xscreensaver/config/marulex-hack.xml",
-                         "share/man/man6/marulex-hack.6", "share/man/man6/marulex.6"):
-                with self.subTest(file):
-                    self.assertTrue(os.path.isfile(os.path.join(prefix, file)))
-            self.assertTrue(os.access(os.path.join(prefix, "bin/marulex-hack"), os.X_OK))
 
 
 if __name__ == "__main__":

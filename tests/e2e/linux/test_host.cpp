@@ -1,6 +1,7 @@
 // What the end-to-end tests need of an X client besides the program itself:
 //   test-host window WxH [X Y]  makes and maps a window, prints its id, destroys the window on
 //                              SIGUSR1 (then prints "destroyed") and exits 0 on SIGTERM
+//   test-host dock WxH X Y      the same as a panel: a dock kept above other windows
 //   test-host close ID         sends ID the window manager's close request (WM_DELETE_WINDOW)
 //   test-host activate ID      publishes ID as the active window (_NET_ACTIVE_WINDOW on the root)
 //   test-host move X Y         warps the pointer to (X, Y) on the root and waits until it is there
@@ -9,6 +10,9 @@
 //   test-host sync ID SECONDS  pings ID (_NET_WM_PING) three times, each after the answer to the
 //                              one before; exits 0 once all are answered, 1 when the window goes
 //                              or SECONDS pass first (see Sync)
+//   test-host grab             grabs the server, prints "grabbed" once the grab holds, and keeps
+//                              it until ended by a signal: meanwhile the server reads no other
+//                              client's requests
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -34,7 +38,7 @@ xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
   return atom;
 }
 
-int Window(xcb_connection_t* c, xcb_screen_t* screen, const char* size, int x, int y) {
+int Window(xcb_connection_t* c, xcb_screen_t* screen, const char* size, int x, int y, bool dock) {
   unsigned width = 0;
   unsigned height = 0;
   if (std::sscanf(size, "%ux%u", &width, &height) != 2) return 2;
@@ -53,6 +57,15 @@ int Window(xcb_connection_t* c, xcb_screen_t* screen, const char* size, int x, i
   static constexpr char kTitle[] = "marulex test host";
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                       sizeof kTitle - 1, kTitle);
+  if (dock) {
+    // Told before mapping: a window manager reads them when it takes the window on.
+    const xcb_atom_t type = Atom(c, "_NET_WM_WINDOW_TYPE_DOCK");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, Atom(c, "_NET_WM_WINDOW_TYPE"),
+                        XCB_ATOM_ATOM, 32, 1, &type);
+    const xcb_atom_t above = Atom(c, "_NET_WM_STATE_ABOVE");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, Atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM,
+                        32, 1, &above);
+  }
   xcb_map_window(c, window);
   std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // mapped by now
   std::printf("%u\n", window);
@@ -168,6 +181,16 @@ int Sync(xcb_connection_t* c, xcb_screen_t* screen, xcb_window_t window, int sec
   return 0;
 }
 
+// Holds the server for this client alone, as a client busy with the whole screen does.
+int Grab(xcb_connection_t* c) {
+  xcb_grab_server(c);
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  std::printf("grabbed\n");
+  std::fflush(stdout);
+  for (;;)
+    pause();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -184,7 +207,9 @@ int main(int argc, char** argv) {
   int status = 2;
   if (command == "window" && argc >= 3) {
     status = Window(c, screen, argv[2], argc >= 5 ? std::atoi(argv[3]) : 0,
-                    argc >= 5 ? std::atoi(argv[4]) : 0);
+                    argc >= 5 ? std::atoi(argv[4]) : 0, false);
+  } else if (command == "dock" && argc == 5) {
+    status = Window(c, screen, argv[2], std::atoi(argv[3]), std::atoi(argv[4]), true);
   } else if (command == "close" && argc == 3) {
     status = Close(c, static_cast<xcb_window_t>(std::strtoul(argv[2], nullptr, 0)));
   } else if (command == "move" && argc == 4) {
@@ -192,6 +217,8 @@ int main(int argc, char** argv) {
   } else if (command == "sync" && argc == 4) {
     status = Sync(c, screen, static_cast<xcb_window_t>(std::strtoul(argv[2], nullptr, 0)),
                   std::atoi(argv[3]));
+  } else if (command == "grab" && argc == 2) {
+    status = Grab(c);
   } else if (command == "activate" && argc == 3) {
     status = Activate(c, screen, static_cast<xcb_window_t>(std::strtoul(argv[2], nullptr, 0)));
   }

@@ -165,5 +165,87 @@ class FullScreenSaver(MarulexTest):
                     self.assertIn('Cannot open display ":65000"', log.read())
 
 
+class EveryMonitor(MarulexTest):
+    """Two monitors side by side on one X screen of 3200 x 1080: 1280 x 720 at the left and the
+    primary one, 1920 x 1080, at its right. The saver covers both, with or without a window
+    manager, above panels, and whatever the monitors do while it runs."""
+
+    screen = (3200, 1080)
+    whole = (0, 0, 3200, 1080)
+
+    def setUp(self):
+        super().setUp()
+        # The server's own monitor gives way to the second one, which takes its output.
+        self.x("xrandr", "--setmonitor", "left", "1280/338x720/190+0+0", "none")
+        self.x("xrandr", "--setmonitor", "*right", "1920/508x1080/286+1280+0", "screen")
+        self.assertEqual(self.monitors(), ["*right 1920/508x1080/286+1280+0",
+                                           "left 1280/338x720/190+0+0"])
+
+    def monitors(self):
+        """The X screen's monitors as xrandr lists them: name (* for the primary) and geometry."""
+        lines = self.x("xrandr", "--listmonitors").splitlines()[1:]
+        # A leading + marks the monitor the server made for an output of its own.
+        return sorted(" ".join(line.split()[1:3]).lstrip("+") for line in lines)
+
+    def start_openbox_with_a_panel(self):
+        """A window manager, and a panel on the left monitor that it keeps above windows."""
+        # The panel first: openbox drops a window that asks to be shown while it starts, and
+        # takes on those already shown, which tells when it runs.
+        dock = self.start("dock", "1280x40", "0", "0", program=TEST_HOST)
+        panel = int(dock.stdout.readline().decode())
+        self.start("--sm-disable", program="openbox", extra_env={"HOME": self.folder})
+        self.assertTrue(wait_until(lambda: "window state" in self.x(
+            "xprop", "-id", str(panel), "WM_STATE", check=False)), "openbox did not start")
+        self.assertIn("IsViewable", self.x("xwininfo", "-id", str(panel)))
+
+    def assert_on_top(self, window):
+        """The window is the topmost child of the root: the first one xwininfo lists."""
+        out = self.x("xwininfo", "-root", "-children")
+        listed = [line.split()[0] for line in out.splitlines() if line.startswith("     0x")]
+        self.assertEqual(int(listed[0], 16), window)
+
+    def assert_covers_both_monitors(self):
+        process, window, seeds, _ = self.start_saver()
+        self.assertEqual(self.geometry(window), self.whole)
+        self.assert_on_top(window)
+        self.assert_shows_frame(self.whole, seeds, self.settings)
+        return process, window, seeds
+
+    def test_covers_both_monitors_without_a_window_manager(self):
+        for present in ("", "qt"):
+            with self.subTest(present=present or "shared memory"):
+                self.env["MARULEX_PRESENT"] = present
+                process, _, _ = self.assert_covers_both_monitors()
+                self.x("xdotool", "key", "a")
+                self.assert_ends_with(process, 0)
+
+    def test_covers_both_monitors_and_a_panel_under_openbox(self):
+        self.start_openbox_with_a_panel()
+        process, _, _ = self.assert_covers_both_monitors()
+        self.x("xdotool", "key", "a")
+        self.assert_ends_with(process, 0)
+
+    def test_monitors_that_come_and_go_leave_it_running_on_top(self):
+        # It keeps its place and size; a key still ends it.
+        self.start_openbox_with_a_panel()
+        process, window, seeds = self.assert_covers_both_monitors()
+        changes = [
+            ("--delmonitor", "right"),
+            ("--setmonitor", "*third", "1000/265x600/159+2000+200", "none"),
+            ("--delmonitor", "left"),
+            ("--delmonitor", "third"),
+        ]
+        for change in changes:
+            with self.subTest(change=change):
+                self.x("xrandr", *change)
+                self.assert_still_runs(process, window)
+                self.assertEqual(self.geometry(window), self.whole)
+                self.assert_on_top(window)
+                self.assert_shows_frame(self.whole, seeds, self.settings)
+        self.assertEqual(self.monitors(), ["screen 3200/847x1080/286+0+0"])
+        self.x("xdotool", "key", "a")
+        self.assert_ends_with(process, 0)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -19,7 +19,6 @@ from marulex_e2e import PATIENCE, RENDER, ordinary_user, wait_until
 
 WAYLAND = os.environ["MARULEX_WAYLAND"]
 BARE_COMPOSITOR = os.environ["MARULEX_TEST_BARE_COMPOSITOR"]
-SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
 USER = "marulex-wayland-test"
 APP_ID = "marulex-wayland"
 
@@ -358,25 +357,16 @@ class WithoutSway(unittest.TestCase):
         self.assert_one_line(result, "xdg-shell")
 
 
-class Files(unittest.TestCase):
+class ManualPage(unittest.TestCase):
+    """The page as the build makes it (its form is checked with the others' in
+    test_source_install): it says how to start the program after idle time."""
 
-    def test_the_manual_page_formats_without_warnings(self):
-        page = os.path.join(SOURCE, "docs", "man", "marulex-wayland.6")
-        result = subprocess.run(["groff", "-man", "-ww", "-z", page], capture_output=True,
-                                text=True, timeout=PATIENCE)
-        self.assertEqual((result.returncode, result.stderr), (0, ""))
+    def test_it_names_the_idle_daemons(self):
+        page = os.path.join(os.environ["MARULEX_BUILD_DIR"], "man", "marulex-wayland.6")
         shown = subprocess.run(["man", "-l", page], capture_output=True, text=True,
                                timeout=PATIENCE, env=dict(os.environ, MANWIDTH="80", LC_ALL="C"))
-        self.assertRegex(shown.stdout, r"NAME\s+marulex-wayland\s+-\s")
-        for idle_daemon in ("swayidle", "hypridle"):
-            self.assertIn(idle_daemon, shown.stdout)
-
-    def test_install_puts_the_program_and_its_page_in_place(self):
-        with tempfile.TemporaryDirectory() as prefix:
-            subprocess.run(["cmake", "--install", os.environ["MARULEX_BUILD_DIR"], "--prefix",
-                            prefix], check=True, capture_output=True, timeout=PATIENCE)
-            self.assertTrue(os.access(os.path.join(prefix, "bin/marulex-wayland"), os.X_OK))
-            self.assertTrue(os.path.isfile(os.path.join(prefix, "share/man/man6/marulex-wayland.6")))
+        for words in ("swayidle timeout 300", "on-timeout = marulex-wayland", "GNOME"):
+            self.assertIn(words, shown.stdout)
 
 
 if __name__ == "__main__":

@@ -6,62 +6,33 @@ user, which the test makes when it runs as root and the user is missing."""
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import time
 import unittest
 
-from hack_e2e import HackTest
-from marulex_e2e import PATIENCE, ordinary_user, wait_until
+from hack_e2e import HostTest, descendants, kill_all, running_copies
+from marulex_e2e import PATIENCE, wait_until
 
-USER = "marulex-hack-test"
 CYCLE_SECONDS = 3
 # About 30 s of cycling on two screens.
 LAUNCHES = 20
 
 
-def test_user():
-    """(uid, gid) of the user the daemon runs as."""
-    return ordinary_user(USER)
+class XScreenSaverSession(HostTest):
+    """The daemon as its ordinary user, with the hack as its one display mode, named in the
+    programs line by `entry()`."""
 
-
-def descendants(pid):
-    """The processes below `pid`, as they stand now."""
-    parents = {}
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open(f"/proc/{entry}/stat") as stat:
-                    parents[int(entry)] = int(stat.read().rsplit(")", 1)[1].split()[1])
-            except (OSError, ValueError, IndexError):
-                pass
-    return descendants_of(pid, parents)
-
-
-def descendants_of(pid, parents):
-    found = []
-    for child, parent in parents.items():
-        if parent == pid:
-            found += [child] + descendants_of(child, parents)
-    return found
-
-
-class XScreenSaver(HackTest):
-    screens = 2
+    def entry(self):
+        return self.hack
 
     def setUp(self):
         super().setUp()
         self.assertIsNotNone(shutil.which("xscreensaver"), "xscreensaver is not installed")
-        self.uid, self.gid = test_user()
-        # The user must reach the program; its home is its own.
-        os.chmod(self.folder, 0o755)
-        self.home = os.path.join(self.folder, "home")
-        runtime = os.path.join(self.home, "runtime")
-        os.makedirs(runtime, 0o700)
         self.log = os.path.join(self.home, "xscreensaver.log")
-        with open(os.path.join(self.home, ".xscreensaver"), "w") as settings:
-            settings.write(f"""mode: one
+        settings = os.path.join(self.home, ".xscreensaver")
+        with open(settings, "w") as file:
+            file.write(f"""mode: one
 selected: 0
 lock: False
 fade: False
@@ -70,19 +41,9 @@ splash: False
 dpmsEnabled: False
 timeout: 1:00:00
 cycle: 0:00:{CYCLE_SECONDS:02d}
-programs: {self.hack} -root \\n
+programs: {self.entry()} -root \\n
 """)
-        for path in (self.home, runtime, os.path.join(self.home, ".xscreensaver")):
-            os.chown(path, self.uid, self.gid)
-        environment = {"HOME": self.home, "XDG_RUNTIME_DIR": runtime,
-                       "DISPLAY": self.xvfb.display, "PATH": "/usr/bin:/bin"}
-        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
-            if name in os.environ:
-                environment[name] = os.environ[name]
-        self.as_user = ["env", "-i", *(f"{name}={value}" for name, value in environment.items())]
-        if os.getuid() == 0:
-            self.as_user = ["setpriv", f"--reuid={self.uid}", f"--regid={self.gid}",
-                            "--clear-groups", *self.as_user]
+        self.give_to_user(settings)
 
     def command(self, *arguments):
         return subprocess.run([*self.as_user, "xscreensaver-command", *arguments],
@@ -94,7 +55,7 @@ programs: {self.hack} -root \\n
 
     def hack_runs(self, log):
         """The pids of the copies the daemon started, and every end it logged, by pid."""
-        hack = re.escape(self.hack)
+        hack = re.escape(self.entry())
         started = [int(pid) for pid in re.findall(rf'forked "{hack} --root" in pid (\d+)', log)]
         ends = dict((int(pid), how) for pid, how in
                     re.findall(rf"child pid (\d+) \({hack}\) (exited .*)", log))
@@ -104,6 +65,8 @@ programs: {self.hack} -root \\n
         daemon = self.start("--no-splash", "--verbose", "--log", self.log,
                             program="xscreensaver", prefix=self.as_user)
         self.addCleanup(self.end_daemon, daemon)
+        self.assertTrue(wait_until(lambda: self.command("-version").returncode == 0),
+                        "the daemon does not answer")
         return daemon
 
     def end_daemon(self, daemon):
@@ -111,27 +74,17 @@ programs: {self.hack} -root \\n
         left = descendants(daemon.pid) + self.running_copies()
         if daemon.poll() is None:
             self.command("-exit")
-        for pid in left:
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except OSError:
-                pass
+        kill_all(left)
 
     def running_copies(self):
-        copies = []
-        for entry in os.listdir("/proc"):
-            if entry.isdigit():
-                try:
-                    if os.readlink(f"/proc/{entry}/exe") == self.hack:
-                        copies.append(int(entry))
-                except OSError:
-                    pass
-        return copies
+        return running_copies(self.hack)
+
+
+class XScreenSaver(XScreenSaverSession):
+    screens = 2
 
     def test_every_screen_shows_the_scene_and_no_restart_fails(self):
         daemon = self.start_daemon()
-        self.assertTrue(wait_until(lambda: self.command("-version").returncode == 0),
-                        "the daemon does not answer")
         activated = int(time.time())
         self.assertEqual(self.command("-activate").returncode, 0)
 

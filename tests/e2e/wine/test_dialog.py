@@ -1,6 +1,7 @@
 """The setup dialog (/c) under Wine, driven by messages from wintool: its layout, what it shows of
 the settings file, what OK writes beside the program, and what it refuses."""
 
+import collections
 import shutil
 import unittest
 
@@ -10,6 +11,12 @@ session = None
 
 NOT_INTEGER = "You must specify integer values. Please try again."
 BELOW_ONE = "1以上の数にしろ"
+
+# OK's own font: a Japanese face, 12 pixels high, in the Shift-JIS character set.
+OK_FACE = "ＭＳ Ｐゴシック"
+SHIFT_JIS = 128
+# An installed Japanese face with Latin letters that Wine can give OK's face name.
+JAPANESE_FACE = "IPAPGothic"
 
 
 def setUpModule():
@@ -24,10 +31,11 @@ def tearDownModule():
 class Dialog:
     """The dialog's window and its controls, as wintool sees them, in z-order."""
 
-    def __init__(self, window):
+    def __init__(self, window, wine=None):
+        """`wine`: the session the dialog runs in; this module's unless given."""
         self.window = window
         self.controls = []
-        for line in session.tool("controls", window):
+        for line in (wine or session).tool("controls", window):
             handle, kind, _, x, y, width, height, checked, text = line.split("\t")
             self.controls.append({"handle": int(handle), "class": kind,
                                   "place": (int(x), int(y), int(width), int(height)),
@@ -72,6 +80,51 @@ def scaled_place(place, dpi):
             scaled(top + height, dpi) - scaled(top, dpi))
 
 
+def described(line):
+    """(face, character set, height, missing) from wintool's description of a font: the face the
+    system selected (not the one asked for), the requested height, and the characters of the text
+    that the font has no glyph for."""
+    face, charset, height, missing = line.split("\t")
+    return face, int(charset), int(height), missing
+
+
+def font_of(window):
+    """The font the window really draws its text with."""
+    return described(session.tool("font", window)[0])
+
+
+def font_for(face, height, charset, text):
+    """The font the system makes of this request."""
+    return described(session.tool("face", face, height, charset, text)[0])
+
+
+def caption_shapes(button):
+    """The shapes drawn in the middle of the button, clear of its edges and focus rectangle, left
+    to right: each a run of columns that hold ink, drawn as lines of "#" (ink) and "."."""
+    x, y, width, height = map(int, session.tool("box", button)[0].split())
+    screen_width, _, rgb = session.screenshot()
+
+    def pixel(column, row):
+        start = (row * screen_width + column) * 3
+        return rgb[start:start + 3]
+
+    columns = range(x + width // 4, x + width - width // 4)
+    rows = range(y + height // 4, y + height - height // 4)
+    face = collections.Counter(pixel(c, r) for c in columns for r in rows).most_common(1)[0][0]
+    runs, run = [], []
+    for column in columns:
+        ink = [sum(abs(a - b) for a, b in zip(pixel(column, row), face)) > 60 for row in rows]
+        if any(ink):
+            run.append(ink)
+        elif run:
+            runs.append(run)
+            run = []
+    if run:
+        runs.append(run)
+    return ["\n".join("".join("#" if ink[row] else "." for ink in run)
+                      for row in range(len(rows))) for run in runs]
+
+
 class SetupDialog(unittest.TestCase):
     def setUp(self):
         self.settings = session.folder / "Marulex.ini"
@@ -108,6 +161,43 @@ class SetupDialog(unittest.TestCase):
                 self.assert_laid_out(dialog, dpi)
                 session.post(dialog.window, (WM_SYSCOMMAND, SC_CLOSE))
                 assert_exit(self, process, 0)
+
+    def test_ok_reads_ok_in_its_own_face_where_the_system_has_it_else_in_the_forms(self):
+        # The face that OK asks for, as Wine has it: missing, when Wine hands out Droid Sans
+        # Fallback, which has no Latin letters; or given to an installed Japanese face.
+        cases = [("no such face", None), ("the face present", JAPANESE_FACE)]
+        self.addCleanup(session.set_dpi, 96)
+        self.addCleanup(session.unreplace_font, OK_FACE)
+        for what, installed_face in cases:
+            if installed_face:
+                session.replace_font(OK_FACE, installed_face)
+            # What the system hands back for OK's own font in this prefix.
+            face, _, _, missing = font_for(OK_FACE, -12, SHIFT_JIS, "OK")
+            if installed_face:
+                self.assertEqual((face, missing), (OK_FACE, ""))
+            else:
+                self.assertNotEqual(face, OK_FACE)
+                self.assertEqual(missing, "OK", f"{face} stands in for {OK_FACE} here and has "
+                                 "the Latin letters: the case of a stand-in without them is lost")
+            for dpi in (96, 192):
+                with self.subTest(what, dpi=dpi):
+                    session.set_dpi(dpi)
+                    process, dialog = self.open_dialog()
+                    ok = font_of(dialog.handle("OK"))
+                    if installed_face:
+                        self.assertEqual(ok, (OK_FACE, SHIFT_JIS, -scaled(12, dpi), ""))
+                    else:
+                        # The form's font, as CANCEL has it, at OK's own size.
+                        self.assertEqual(ok, font_of(dialog.handle("CANCEL"))[:2] +
+                                         (-scaled(12, dpi), ""))
+                    # "O" and "K", not the same box twice.
+                    shapes = wait_for(lambda: caption_shapes(dialog.handle("OK")),
+                                      "OK's caption on the screen")
+                    self.assertEqual(len(shapes), 2, "\n\n".join(shapes))
+                    self.assertNotEqual(shapes[0], shapes[1],
+                                        f"the same shape twice:\n{shapes[0]}")
+                    session.post(dialog.window, (WM_SYSCOMMAND, SC_CLOSE))
+                    assert_exit(self, process, 0)
 
     def test_lays_out_its_controls_in_tab_order_and_limits_what_is_typed(self):
         process, dialog = self.open_dialog()

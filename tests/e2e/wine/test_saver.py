@@ -4,8 +4,7 @@ import time
 import unittest
 
 from wine_session import (SC_CLOSE, SC_SCREENSAVE, SCREEN, VK_SHIFT, WM_KEYDOWN,
-                          WM_QUIT, WM_SYSCOMMAND, WineSession, assert_exit, calls, render,
-                          wait_for)
+                          WM_QUIT, WM_SYSCOMMAND, WineSession, assert_exit, calls, wait_for)
 
 session = None
 
@@ -44,26 +43,10 @@ class FullScreenSaver(unittest.TestCase):
         first = int(time.time())
         process = self.start_saver()
         last = int(time.time())
-        # The colour set comes from the time in seconds at which the saver started.
-        candidates = {seed: render(SCREEN, session.folder / "Marulex.ini", seed)
-                      for seed in range(first, last + 1)}
         self.assertEqual(session.tool("client", session.find_window("MainForm")),
                          [f"{SCREEN[0]} {SCREEN[1]}"])
-        shots = []
-
-        def shows_a_candidate():
-            shots.append(session.screenshot())
-            return shots[-1] in candidates.values()
-
-        try:
-            wait_for(shows_a_candidate, "the screen to show the scene")
-        except AssertionError:
-            width, _, pixels = shots[-1]
-            differing = min(
-                sum(pixels[i:i + 3] != frame[2][i:i + 3] for i in range(0, len(pixels), 3))
-                for frame in candidates.values())
-            self.fail(f"the screen differs from every frame of seeds {first}..{last} "
-                      f"in at least {differing} pixels")
+        # The colour set comes from the time in seconds at which the saver started.
+        session.assert_shows_scene(self, session.folder / "Marulex.ini", range(first, last + 1))
         session.xdotool("key", "shift")
         assert_exit(self, process, 0)
 

@@ -35,6 +35,7 @@ IDOK = 1
 VK_SHIFT = 0x10
 DESKTOP_KEY = r"HKEY_USERS\.Default\Control Panel\Desktop"
 PASSWORD_VALUE = "ScreenSaveUsePassword"
+FONT_REPLACEMENTS_KEY = r"HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements"
 
 
 def wait_for(condition, what, timeout=PATIENCE):
@@ -70,7 +71,12 @@ class WineSession:
     """One Xvfb display and one new Wine prefix, with the program copied into a folder whose
     name is not ASCII."""
 
-    def __init__(self):
+    def __init__(self, screen=SCREEN, monitors=(), user=None):
+        """`monitors`: the X screen's monitors, as xrandr --setmonitor takes them (name, geometry,
+        outputs); without them the screen is one monitor. `user`: the uid of an ordinary user to
+        run Wine as, with a home and a prefix of its own; the program's folder stays the test's
+        (root's), which that user may not write."""
+        self.screen = screen
         self.root = pathlib.Path(tempfile.mkdtemp(prefix="marulex-wine-"))
         self.folder = self.root / "Ünï 名前"
         self.folder.mkdir()
@@ -78,8 +84,20 @@ class WineSession:
         shutil.copy(SCR, self.scr)
         self.started = 0
         self.xvfb = None
+        # What every Wine command is run under.
+        self.as_user = []
+        if user is not None:
+            self.root.chmod(0o755)
+            for own in ("home", "prefix"):
+                (self.root / own).mkdir()
+                os.chown(self.root / own, user, user)
+            self.as_user = ["setpriv", f"--reuid={user}", f"--regid={user}", "--clear-groups"]
         try:
             display = self._start_xvfb()
+            for monitor in monitors:
+                subprocess.run(["xrandr", "--setmonitor", *monitor], check=True,
+                               env=dict(os.environ, DISPLAY=display), timeout=PATIENCE,
+                               stdout=subprocess.DEVNULL)
             self.env = dict(
                 os.environ,
                 DISPLAY=display,
@@ -90,13 +108,21 @@ class WineSession:
                 LANG="C.UTF-8",
                 LC_ALL="C.UTF-8",
             )
+            if user is not None:
+                self.env["HOME"] = str(self.root / "home")
             self.env.pop("MARULEX_TEST_LOG", None)
             self.env.pop("MARULEX_TEST_ANSWERS", None)
             # A server that stays until the session ends: one that lingers only seconds after the
             # last process can be on its way out just as the next step starts a program.
-            (self.root / "prefix").mkdir()
+            (self.root / "prefix").mkdir(exist_ok=True)
             self._prepare(["wineserver", "-p"])
             self._prepare(["wineboot", "-i"])
+            if monitors:
+                # Wine takes its monitors from XRandR's outputs, of which Xvfb has one as large as
+                # the screen; the server's monitors reach it only through Xinerama.
+                self._prepare(["wine", "reg", "add", r"HKEY_CURRENT_USER\Software\Wine\X11 Driver",
+                               "/v", "UseXRandR", "/t", "REG_SZ", "/d", "N", "/f"])
+                self._restart_server()
         except BaseException:
             self.close()
             raise
@@ -106,8 +132,8 @@ class WineSession:
         not a pipe: the server stays in the background and would hold a pipe open."""
         log = self.root / "prepare.txt"
         with open(log, "ab") as output:
-            status = subprocess.run(command, env=self.env, stdout=output, stderr=output,
-                                    timeout=300).returncode
+            status = subprocess.run(self.as_user + command, env=self.env, stdout=output,
+                                    stderr=output, timeout=300).returncode
         if status != 0:
             raise RuntimeError(f"{command} failed with {status}: "
                                f"{log.read_text(errors='replace')}")
@@ -118,7 +144,7 @@ class WineSession:
             # -noreset: the server would start afresh whenever its last client leaves, which can
             # happen between two steps of a test, just as the next program connects.
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-             f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp", "-noreset"],
+             f"{self.screen[0]}x{self.screen[1]}x24", "-nolisten", "tcp", "-noreset"],
             pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as reader:
@@ -129,10 +155,10 @@ class WineSession:
 
     def close(self):
         if hasattr(self, "env"):
-            subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL)
-            subprocess.run(["wineserver", "-w"], env=self.env, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL, timeout=60)
+            subprocess.run(self.as_user + ["wineserver", "-k"], env=self.env,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            subprocess.run(self.as_user + ["wineserver", "-w"], env=self.env,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
         if self.xvfb:
             self.xvfb.terminate()
             self.xvfb.wait(timeout=30)
@@ -155,18 +181,19 @@ class WineSession:
 
     # --- the program -----------------------------------------------------------------------
 
-    def start(self, *arguments, env=None):
-        """Starts Marulex.scr with these arguments and extra environment; returns the Popen, whose
-        `log` names the file that takes what Wine and the program write to stderr."""
+    def start(self, *arguments, env=None, program=None):
+        """Starts Marulex.scr (or another program, by its Unix or Windows path) with these
+        arguments and extra environment; returns the Popen, whose `log` names the file that takes
+        what Wine and the program write to stderr."""
         self.started += 1
         log = self.root / f"stderr-{self.started}.txt"
         with open(log, "wb") as errors:
-            process = subprocess.Popen(["wine", str(self.scr), *arguments],
+            process = subprocess.Popen(self.as_user + ["wine", str(program or self.scr),
+                                                       *arguments],
                                        env=dict(self.env, **(env or {})),
                                        stdout=subprocess.DEVNULL, stderr=errors)
         process.log = log
         return process
-
 
     @staticmethod
     def stop(process):
@@ -187,9 +214,9 @@ class WineSession:
         also starts Wine's services, which keep its descriptors open for as long as they run."""
         with tempfile.TemporaryFile(dir=self.root) as output, \
                 tempfile.TemporaryFile(dir=self.root) as errors:
-            status = subprocess.run(["wine", str(HELPERS / "wintool.exe"), *map(str, arguments)],
-                                    env=self.env, stdout=output, stderr=errors,
-                                    timeout=PATIENCE).returncode
+            command = ["wine", str(HELPERS / "wintool.exe"), *map(str, arguments)]
+            status = subprocess.run(self.as_user + command, env=self.env, stdout=output,
+                                    stderr=errors, timeout=PATIENCE).returncode
             output.seek(0)
             errors.seek(0)
             said, complaint = output.read(), errors.read()
@@ -243,6 +270,27 @@ class WineSession:
                               timeout=PATIENCE).stdout
         return read_ppm(data)
 
+    def assert_shows_scene(self, test, settings, seeds):
+        """Waits until the whole screen shows marulex-render's frame after one tick for one of
+        the seeds (the start time in whole seconds, read before and after the start); fails with
+        the fewest pixels that differ when it never does."""
+        candidates = [render(self.screen, settings, seed) for seed in seeds]
+        shots = []
+
+        def shows_a_candidate():
+            shots.append(self.screenshot())
+            return shots[-1] in candidates
+
+        try:
+            wait_for(shows_a_candidate, "the screen to show the scene")
+        except AssertionError:
+            _, _, pixels = shots[-1]
+            differing = min(
+                sum(pixels[i:i + 3] != frame[2][i:i + 3] for i in range(0, len(pixels), 3))
+                for frame in candidates)
+            test.fail(f"the screen differs from every frame of seeds {list(seeds)} "
+                      f"in at least {differing} pixels")
+
     # --- the registry ----------------------------------------------------------------------
 
     def set_dpi(self, dpi):
@@ -251,9 +299,11 @@ class WineSession:
         for key in (r"HKEY_CURRENT_USER\Control Panel\Desktop",
                     r"HKEY_LOCAL_MACHINE\System\CurrentControlSet\Hardware Profiles\Current"
                     r"\Software\Fonts"):
-            subprocess.run(["wine", "reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD",
-                            "/d", str(dpi), "/f"], env=self.env, check=True, timeout=PATIENCE,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self._reg("add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f")
+        self._restart_server()
+
+    def _restart_server(self):
+        """Starts Wine's server afresh, so that what it read at its start is read again."""
         subprocess.run(["wineserver", "-k"], env=self.env, timeout=PATIENCE,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         subprocess.run(["wineserver", "-w"], env=self.env, timeout=PATIENCE,
@@ -261,14 +311,23 @@ class WineSession:
         self._prepare(["wineserver", "-p"])
 
     def set_password_flag(self, kind, data):
-        subprocess.run(["wine", "reg", "add", DESKTOP_KEY, "/v", PASSWORD_VALUE, "/t", kind,
-                        "/d", str(data), "/f"], env=self.env, check=True, timeout=PATIENCE,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self._reg("add", DESKTOP_KEY, "/v", PASSWORD_VALUE, "/t", kind, "/d", str(data), "/f")
 
     def delete_password_flag(self):
-        subprocess.run(["wine", "reg", "delete", DESKTOP_KEY, "/v", PASSWORD_VALUE, "/f"],
-                       env=self.env, timeout=PATIENCE, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
+        self._reg("delete", DESKTOP_KEY, "/v", PASSWORD_VALUE, "/f", check=False)
+
+    def replace_font(self, face, installed_face):
+        """Makes Wine give the installed face the name `face` as well, in this prefix only, for
+        the programs started from now on."""
+        self._reg("add", FONT_REPLACEMENTS_KEY, "/v", face, "/t", "REG_SZ", "/d", installed_face,
+                  "/f")
+
+    def unreplace_font(self, face):
+        self._reg("delete", FONT_REPLACEMENTS_KEY, "/v", face, "/f", check=False)
+
+    def _reg(self, *arguments, check=True):
+        subprocess.run(["wine", "reg", *arguments], env=self.env, check=check, timeout=PATIENCE,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 def render(size, settings, seed):

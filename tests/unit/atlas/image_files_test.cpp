@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/decoded_pictures.h"
+#include "tests/support/numbered_surface.h"
 #include "tests/support/temp_folder.h"
 
 namespace marulex {
@@ -42,18 +44,12 @@ Surface Sample() {
   return surface;
 }
 
-Surface Opaque(Surface surface) {
-  for (Pixel& pixel : surface.pixels)
-    pixel = Rgb(pixel);
-  return surface;
-}
-
 TEST(Ppm, WrittenPictureReadsBackAsItsOpaquePixels) {
   const std::filesystem::path file = TestFile(".ppm");
   ASSERT_TRUE(WritePpm(Sample(), file));
   const std::optional<Surface> read = ReadPpm(file);
   ASSERT_TRUE(read);
-  EXPECT_EQ(*read, Opaque(Sample()));
+  EXPECT_EQ(*read, testing::Opaque(Sample()));
   std::filesystem::remove(file);
 }
 
@@ -140,6 +136,34 @@ TEST(Png, HoldsCheckedChunksWhoseImageDataInflatesToTheUnfilteredRows) {
     }
   }
   EXPECT_EQ(rows, expected);
+}
+
+TEST(Png, DecodesWithLibpngToTheOpaquePixels) {
+  // Noise compresses badly, so its data spans many chunks.
+  Surface noise(300, 200);
+  std::uint32_t state = 12345;
+  for (Pixel& pixel : noise.pixels) {
+    state = state * 1103515245u + 12345u;
+    pixel = state;
+  }
+  const struct {
+    const char* name;
+    Surface surface;
+  } cases[] = {
+      {"every pixel different, top bytes not 0xFF", Sample()},
+      {"one pixel", Numbered(1, 1, 0xABCDEF)},
+      {"one long row", Numbered(5000, 1, 7)},
+      {"one tall column", Numbered(1, 3000, 0x10000)},
+      {"noise", noise},
+  };
+  for (const auto& c : cases) {
+    const std::filesystem::path file = TestFile(".png");
+    ASSERT_TRUE(WritePng(c.surface, file)) << c.name;
+    const std::optional<Surface> decoded = testing::DecodePng(file);
+    ASSERT_TRUE(decoded) << c.name;
+    EXPECT_EQ(*decoded, testing::Opaque(c.surface)) << c.name;
+    std::filesystem::remove(file);
+  }
 }
 
 TEST(ImageFiles, WritingFailsForAMissingFolderOrAnEmptySurface) {

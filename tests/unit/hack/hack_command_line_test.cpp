@@ -1,7 +1,9 @@
-#include "shell/hack_command_line.h"
+#include "hack/hack_command_line.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 namespace marulex {
@@ -14,7 +16,7 @@ HackOptions Drawing(Target target, std::uint32_t window = 0, std::int32_t mode =
   HackOptions options;
   options.target = target;
   options.window = window;
-  options.mode_setting = mode;
+  options.scene = SceneSetting{mode};
   options.ball_count = balls;
   return options;
 }
@@ -22,6 +24,12 @@ HackOptions Drawing(Target target, std::uint32_t window = 0, std::int32_t mode =
 HackOptions Help() {
   HackOptions options;
   options.help = true;
+  return options;
+}
+
+HackOptions Version() {
+  HackOptions options;
+  options.version = true;
   return options;
 }
 
@@ -72,14 +80,18 @@ TEST(HackCommandLineTest, ReadsWhereAndWhatToDraw) {
       {{"-h"}, kUnset, Help()},
       {{"--help"}, kUnset, Help()},
       {{"-help", "--bogus"}, kUnset, Help()},
+      // the version likewise
+      {{"--version"}, kUnset, Version()},
+      {{"-root", "-version", "-balls", "0"}, "0x600000C", Version()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
     const auto parsed = ParseHackCommandLine(c.arguments, c.daemon_window);
     ASSERT_TRUE(std::holds_alternative<HackOptions>(parsed)) << std::get<std::string>(parsed);
     const auto& options = std::get<HackOptions>(parsed);
-    if (c.expected.help) {
-      EXPECT_TRUE(options.help);
+    if (c.expected.help || c.expected.version) {
+      EXPECT_EQ(options.help, c.expected.help);
+      EXPECT_EQ(options.version, c.expected.version);
     } else {
       EXPECT_EQ(options, c.expected);
     }
@@ -136,6 +148,9 @@ TEST(HackCommandLineTest, NamesTheFirstProblem) {
       // the first problem is the one named
       {{"-balls", "0", "--bogus"}, kUnset, "bad number of balls \"0\" for -balls (1 to 9999)"},
       {{"--bogus", "-h"}, kUnset, "unknown option \"--bogus\""},
+      {{"-scene", "tetris", "--version"},
+       kUnset,
+       "bad scene \"tetris\" for -scene (random, bound-balls, corinth or turn-balls)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
@@ -145,11 +160,45 @@ TEST(HackCommandLineTest, NamesTheFirstProblem) {
   }
 }
 
+// The value of attribute `name` in `tag` (the text of one XML tag), or "" when it has none.
+std::string Attribute(std::string_view tag, std::string_view name) {
+  const std::string opening = " " + std::string(name) + "=\"";
+  const std::size_t at = tag.find(opening);
+  if (at == std::string_view::npos) return "";
+  const std::size_t start = at + opening.size();
+  return std::string(tag.substr(start, tag.find('"', start) - start));
+}
+
+// XScreenSaver's settings page offers each scene setting under its label, by its name on the
+// command line; the default adds nothing to the command. The usage names them all.
+TEST(HackCommandLineTest, TheSettingsPageAndTheUsageOfferEverySceneSetting) {
+  std::ifstream file(MARULEX_SOURCE_DIR "/resources/xscreensaver/marulex-hack.xml");
+  const std::string page{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  ASSERT_FALSE(page.empty());
+  struct Option {
+    std::string id, label, arguments;
+    bool operator==(const Option&) const = default;
+  };
+  std::vector<Option> offered;
+  for (std::size_t at = page.find("<option "); at != std::string::npos;
+       at = page.find("<option ", at + 1)) {
+    const std::string_view tag(page.data() + at, page.find('>', at) - at);
+    offered.push_back({Attribute(tag, "id"), Attribute(tag, "_label"), Attribute(tag, "arg-set")});
+  }
+  std::vector<Option> expected;
+  for (const SceneSettingFacts& scene : kSceneSettings) {
+    const bool default_scene = scene.setting == kDefaultSceneSetting;
+    expected.push_back(
+        {scene.name, scene.menu_label, default_scene ? "" : std::string("--scene ") + scene.name});
+    EXPECT_NE(std::string_view(kHackUsage).find(scene.name), std::string_view::npos);
+  }
+  EXPECT_EQ(offered.size(), expected.size());
+  EXPECT_TRUE(offered == expected);
+}
+
 // marulex-wayland reads the same options, less those that say where to draw: it covers every
 // output. Its results have the default target.
 TEST(HackCommandLineTest, WaylandTakesTheSceneOptionsAndRefusesTheWindowOnes) {
-  HackOptions version;
-  version.version = true;
   const struct {
     std::vector<std::string> arguments;
     std::variant<HackOptions, std::string> expected;
@@ -158,8 +207,8 @@ TEST(HackCommandLineTest, WaylandTakesTheSceneOptionsAndRefusesTheWindowOnes) {
       {{"-scene", "corinth", "--balls", "42"}, Drawing(Target::kOwnWindow, 0, 3, 42)},
       {{"--scene", "Turn-Balls", "-scene", "bound-balls"}, Drawing(Target::kOwnWindow, 0, 2)},
       {{"-h", "-root"}, Help()},
-      {{"--version"}, version},
-      {{"-version", "--bogus"}, version},
+      {{"--version"}, Version()},
+      {{"-version", "--bogus"}, Version()},
       {{"-root"}, "unknown option \"-root\""},
       {{"--window"}, "unknown option \"--window\""},
       {{"-window-id", "0x400EE5"}, "unknown option \"-window-id\""},
@@ -178,15 +227,6 @@ TEST(HackCommandLineTest, WaylandTakesTheSceneOptionsAndRefusesTheWindowOnes) {
     }
     ASSERT_TRUE(std::holds_alternative<HackOptions>(parsed)) << std::get<std::string>(parsed);
     EXPECT_EQ(std::get<HackOptions>(parsed), std::get<HackOptions>(c.expected));
-  }
-}
-
-TEST(HackCommandLineTest, VersionEndsTheReadingAsHelpDoes) {
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"--version"}, {"-scene", "corinth", "-version", "-bogus"}}) {
-    const auto parsed = ParseHackCommandLine(arguments, std::nullopt);
-    ASSERT_TRUE(std::holds_alternative<HackOptions>(parsed));
-    EXPECT_TRUE(std::get<HackOptions>(parsed).version);
   }
 }
 

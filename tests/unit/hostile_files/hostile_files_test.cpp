@@ -243,7 +243,7 @@ TEST_F(HostileFilesTest, HugeFileIsNotReadThrough) {
     const long long before = BytesRead();
     if (before < 0) return kNotHere;
     const bool read_right = ReadSettingsFile(file_) == StoredSettings{'3', 1, 0x2c} &&
-                            SaverRead(file_) == Settings{3, 300} &&
+                            SaverRead(file_) == Settings{SceneSetting::kCorinth, 300} &&
                             !RegistryFile::Load(file_).has_value();
     return read_right && BytesRead() - before < kFewBytes ? kAsExpected : kWrongResult;
   });
@@ -255,8 +255,8 @@ TEST_F(HostileFilesTest, HugeFileIsNotReadThrough) {
 // that was written, never a mix, a short file or no file, and no temporary file stays behind.
 TEST_F(HostileFilesTest, RacingWritesAndReadsSeeWholeValues) {
   // The second value is stored as five bytes (both count bytes are 0x0A), so a torn file shows.
-  const Settings kFirst{2, 180};
-  const Settings kSecond{3, 2570};
+  const Settings kFirst{SceneSetting::kBoundBalls, 180};
+  const Settings kSecond{SceneSetting::kCorinth, 2570};
   ASSERT_TRUE(WriteSettingsFile(file_, kFirst.ModeSetting, kFirst.BallCount).ok);
 
   constexpr int kWritesEach = 400;
@@ -282,7 +282,8 @@ TEST_F(HostileFilesTest, RacingWritesAndReadsSeeWholeValues) {
 
   EXPECT_EQ(failed_writes, 0);
   for (const Settings& read : torn) {
-    ADD_FAILURE() << "read {" << read.ModeSetting << ", " << read.BallCount << "}";
+    ADD_FAILURE() << "read {" << static_cast<int>(read.ModeSetting) << ", " << read.BallCount
+                  << "}";
   }
   EXPECT_EQ(Names(), std::set<std::string>{kSettingsFileName}) << "temporary files left behind";
 }

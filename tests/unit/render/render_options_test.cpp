@@ -22,7 +22,7 @@ TEST(RenderOptionsTest, ReadsFramesSettingsAndTheAtlas) {
   const auto& f = std::get<RenderOptions>(frame);
   EXPECT_EQ(f.width, 152);
   EXPECT_EQ(f.height, 112);
-  EXPECT_EQ(f.mode, -49);
+  EXPECT_EQ(f.mode, SceneSetting{-49});
   EXPECT_EQ(f.balls, 65535);
   EXPECT_EQ(f.seed, 4294967295u);
   EXPECT_FALSE(f.full);
@@ -37,6 +37,12 @@ TEST(RenderOptionsTest, ReadsFramesSettingsAndTheAtlas) {
       ParseRenderOptions(Split("--size 9x9 --mode 2 --balls 1 --seed 3 --ticks 0 --describe"));
   ASSERT_TRUE(std::holds_alternative<RenderOptions>(described));
   EXPECT_TRUE(std::get<RenderOptions>(described).describe);
+
+  const auto animation = ParseRenderOptions(
+      Split("--size 16383x9 --mode 2 --balls 1 --seed 3 --ticks 5 --frames 89478485 -o a.webp"));
+  ASSERT_TRUE(std::holds_alternative<RenderOptions>(animation));
+  EXPECT_EQ(std::get<RenderOptions>(animation).frames, 89478485);
+  EXPECT_EQ(std::get<RenderOptions>(frame).frames, 0);
 
   const auto atlas = ParseRenderOptions(Split("--atlas -o atlas.png"));
   ASSERT_TRUE(std::holds_alternative<RenderOptions>(atlas));
@@ -65,6 +71,24 @@ TEST(RenderOptionsTest, RefusesBadArgumentsWithOneLine) {
       "--size 10x10 --mode 1 --balls 1 --seed 1 --ticks 1 --describe -o a.ppm",
       "--atlas --describe",
       "--bogus",
+      // Animations: a frame count from 1 to what 32-bit milliseconds of 24 ms ticks can hold, a
+      // .webp output with it and only with it, and no side longer than a WebP's 16383 pixels.
+      "--size 10x10 --mode 1 --balls 1 --seed 1 --ticks 1 --frames 0 -o a.webp",
+      "--size 10x10 --mode 1 --balls 1 --seed 1 --ticks 1 --frames -3 -o a.webp",
+      "--size 10x10 --mode 1 --balls 1 --seed 1 --ticks 1 --frames 89478486 -o a.webp",
+      "--size 10x10 --mode 1 --balls 1 --seed 1 --ticks 1 --frames 99999999999999999999 -o a.webp",
+      "--size 10x10 --mode 1 --balls 1 --seed 1 --ticks 1 --frames 2x -o a.webp",
+      "--size 10x10 --mode 1 --balls 1 --seed 1 --ticks 1 --frames -o a.webp",
+      "--size 10x10 --mode 1 --balls 1 --seed 1 --ticks 1 --frames 2 --frames 2 -o a.webp",
+      "--size 10x10 --mode 1 --balls 1 --seed 1 --ticks 1 -o a.webp",
+      "--size 10x10 --mode 1 --balls 1 --seed 1 --ticks 1 --frames 2 -o a.png",
+      "--size 10x10 --mode 1 --balls 1 --seed 1 --ticks 1 --frames 2 -o a.webp.ppm",
+      "--size 16384x10 --mode 1 --balls 1 --seed 1 --ticks 1 --frames 2 -o a.webp",
+      "--size 10x16384 --mode 1 --balls 1 --seed 1 --ticks 1 --frames 2 -o a.webp",
+      "--size 10x10 --mode 1 --balls 1 --seed 1 --ticks 1 --frames 2 --describe",
+      "--size 10x10 --mode 1 --balls 1 --seed 1 --frames 2 -o a.webp",  // no ticks
+      "--atlas -o atlas.webp",
+      "--atlas --frames 2 -o atlas.webp",
   };
   for (const char* line : bad) {
     const auto parsed = ParseRenderOptions(Split(line));

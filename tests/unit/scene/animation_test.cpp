@@ -25,7 +25,7 @@ TEST(AnimationTest, ModeSettingChoosesTheScene) {
                {0, kNoScene},    {5, kNoScene},       {-49, kNoScene},
                {207, kNoScene},  {INT_MIN, kNoScene}, {INT_MAX, kNoScene}};
   for (const Case& c : cases) {
-    Animation animation(152, 112, c.mode, 20, 77, TestAtlas());
+    Animation animation(152, 112, static_cast<SceneSetting>(c.mode), 20, 77, TestAtlas());
     EXPECT_EQ(animation.State().SceneKind, c.scene) << c.mode;
     for (int tick = 0; tick < 3; ++tick)
       animation.Timer1Timer();
@@ -34,12 +34,18 @@ TEST(AnimationTest, ModeSettingChoosesTheScene) {
       EXPECT_EQ(animation.Random().State(), 77u);  // no draw at all
     }
   }
-  // A random pick takes the first draw, before the scene's own draws.
-  for (std::uint32_t seed = 0; seed < 12; ++seed) {
-    Animation animation(152, 112, 1, 20, seed, TestAtlas());
-    RandomSource replay(seed);
-    EXPECT_EQ(animation.State().SceneKind, replay.Draw() % 3);
-    EXPECT_EQ(animation.State().ColourSet, replay.Draw() % 3);
+  // A random pick takes the first draw (mod 3), before the scene's own draws: its colour set is
+  // the second.
+  const struct {
+    std::uint32_t seed;
+    std::int32_t scene, colour_set;
+  } picks[] = {{0, kBoundBalls, 1}, {1, kCorinth, 1},    {2, kTurnBalls, 0}, {3, kBoundBalls, 1},
+               {4, kTurnBalls, 1},  {5, kBoundBalls, 2}, {6, kCorinth, 2},   {7, kBoundBalls, 2},
+               {8, kCorinth, 0},    {9, kTurnBalls, 0},  {10, kCorinth, 0},  {11, kTurnBalls, 1}};
+  for (const auto& pick : picks) {
+    Animation animation(152, 112, SceneSetting::kRandom, 20, pick.seed, TestAtlas());
+    EXPECT_EQ(animation.State().SceneKind, pick.scene) << pick.seed;
+    EXPECT_EQ(animation.State().ColourSet, pick.colour_set) << pick.seed;
   }
 }
 
@@ -52,7 +58,7 @@ TEST(AnimationTest, WindowsTooSmallForTheBoardOrTheMazeStayBlack) {
                {3, 0, 0, false},    {3, 24, 32, true},   {4, 16, 200, false},
                {4, 200, 23, false}, {4, 0, 0, false},    {4, 24, 24, true}};
   for (const Case& c : cases) {
-    Animation animation(c.w, c.h, c.mode, 180, 8, TestAtlas());
+    Animation animation(c.w, c.h, static_cast<SceneSetting>(c.mode), 180, 8, TestAtlas());
     for (int tick = 0; tick < 80; ++tick)
       animation.Timer1Timer();
     EXPECT_EQ(AllBlack(animation.Image1()), !c.plays) << c.mode << ": " << c.w << "x" << c.h;
@@ -61,8 +67,8 @@ TEST(AnimationTest, WindowsTooSmallForTheBoardOrTheMazeStayBlack) {
 }
 
 TEST(AnimationTest, AnimationsWithTheSameSeedRunAlikeSideBySide) {
-  Animation first(200, 150, 1, 300, 1234, TestAtlas());
-  Animation second(200, 150, 1, 300, 1234, TestAtlas());
+  Animation first(200, 150, SceneSetting::kRandom, 300, 1234, TestAtlas());
+  Animation second(200, 150, SceneSetting::kRandom, 300, 1234, TestAtlas());
   for (int tick = 0; tick < 50; ++tick) {
     first.Timer1Timer();
     second.Timer1Timer();
@@ -102,8 +108,9 @@ TEST(AnimationTest, PiecewiseFramesEqualWholeFramesAndReportEveryChange) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message()
                  << c.w << "x" << c.h << " mode " << c.mode << " balls " << c.balls);
-    Animation piecewise(c.w, c.h, c.mode, c.balls, c.seed, TestAtlas(), Composition::kDirty);
-    Animation whole(c.w, c.h, c.mode, c.balls, c.seed, TestAtlas(), Composition::kFull);
+    const auto mode = static_cast<SceneSetting>(c.mode);
+    Animation piecewise(c.w, c.h, mode, c.balls, c.seed, TestAtlas(), Composition::kDirty);
+    Animation whole(c.w, c.h, mode, c.balls, c.seed, TestAtlas(), Composition::kFull);
     Surface shown = piecewise.Image1();
     for (std::int32_t tick = 0; tick < c.ticks; ++tick) {
       piecewise.Timer1Timer();
@@ -119,7 +126,7 @@ TEST(AnimationTest, PiecewiseFramesEqualWholeFramesAndReportEveryChange) {
 }
 
 TEST(AnimationTest, ChangedRectanglesAreFewForFewBalls) {
-  Animation animation(1920, 1080, 4, 180, 42, TestAtlas());
+  Animation animation(1920, 1080, SceneSetting::kTurnBalls, 180, 42, TestAtlas());
   animation.Timer1Timer();
   ASSERT_EQ(animation.Changed().size(), 1u);  // the first frame is new everywhere
   EXPECT_EQ(animation.Changed()[0], (Rect{0, 0, 1920, 1080}));
@@ -129,7 +136,7 @@ TEST(AnimationTest, ChangedRectanglesAreFewForFewBalls) {
     area += std::int64_t{r.width} * r.height;
   // Each ball changes its old and its new cell: at most 360 cells.
   EXPECT_LE(animation.Changed().size(), 360u);
-  EXPECT_LE(area, 360 * Damage::kTile * Damage::kTile);
+  EXPECT_LE(area, 360 * kTile * kTile);
   EXPECT_GT(area, 0);
 }
 

@@ -47,8 +47,9 @@ TEST(CorinthTest, BoardHasWallsPinsAndFourGaps) {
   ASSERT_EQ(board.state.GridCols, 19);
   ASSERT_EQ(board.state.GridRows, 14);
   ASSERT_EQ(board.state.CellGrid.size(), 19u * 15u);
+  EXPECT_EQ(board.state.ColourSet, 2);  // the first draw of seed 11
   RandomSource replay(11);
-  EXPECT_EQ(board.state.ColourSet, replay.Draw() % 3);
+  replay.Draw();
   for (std::int32_t y = 0; y <= 14; ++y) {
     for (std::int32_t x = 0; x < 19; ++x) {
       std::int32_t expected = 0;

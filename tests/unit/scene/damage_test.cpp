@@ -74,8 +74,8 @@ TEST(DamageTest, ChangedRectanglesAreJoinedBandsOfTiles) {
     for (std::size_t i = 0; i < bands.size(); ++i) {
       const Rect& b = bands[i];
       EXPECT_EQ(Intersect(b, {0, 0, 1003, 301}), b);
-      EXPECT_EQ(b.x % Damage::kTile, 0);
-      EXPECT_EQ(b.y % Damage::kTile, 0);
+      EXPECT_EQ(b.x % kTile, 0);
+      EXPECT_EQ(b.y % kTile, 0);
       if (i > 0) {
         const Rect& a = bands[i - 1];
         if (a.y == b.y) {

@@ -31,8 +31,9 @@ TEST(TurnBallsTest, MazeIsWalledWithRandomBlocksAndBallsStartOnFreeCells) {
   ASSERT_EQ(maze.state.GridRows, 14);
   ASSERT_EQ(maze.state.CellGrid.size(), 19u * 14u);
   EXPECT_EQ(maze.state.HeadingStep, (std::array<std::int32_t, 4>{-19, 1, 19, -1}));
+  EXPECT_EQ(maze.state.ColourSet, 0);  // the first draw of seed 21
   RandomSource replay(21);
-  EXPECT_EQ(maze.state.ColourSet, replay.Draw() % 3);
+  replay.Draw();
   for (std::int32_t y = 0; y < 14; ++y) {
     for (std::int32_t x = 0; x < 19; ++x) {
       const bool border = x == 0 || y == 0 || x == 18 || y == 13;

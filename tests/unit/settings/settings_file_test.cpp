@@ -22,13 +22,16 @@ void PrintTo(const StoredSettings& s, std::ostream* out) {
   *out << "{" << s.scene << ", " << s.high << ", " << s.low << "}";
 }
 void PrintTo(const Settings& s, std::ostream* out) {
-  *out << "{ModeSetting " << s.ModeSetting << ", BallCount " << s.BallCount << "}";
+  *out << "{ModeSetting " << static_cast<std::int32_t>(s.ModeSetting) << ", BallCount "
+       << s.BallCount << "}";
 }
 
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
+// A scene setting of any number, as a file can hold it.
+using S = SceneSetting;
 
 // Each test works in a fresh folder whose name is not plain ASCII, as an install folder may be.
 class SettingsFileTest : public ::testing::Test {
@@ -86,37 +89,43 @@ TEST(SettingsPathTest, IsTheSettingsNameInTheExecutablesFolder) {
   }
 }
 
-// Stored bytes and the three logical bytes they hold; checked both on the pure conversion and on
-// a file holding the bytes.
+// Stored bytes, the three logical bytes they hold and the settings the saver takes from them;
+// checked both on the pure conversion and on a file holding the bytes.
 TEST_F(SettingsFileTest, ReadsTheFirstThreeLogicalBytes) {
   const struct {
     const char* what;
     Bytes stored;
     StoredSettings expected;
+    Settings read;
   } cases[] = {
-      {"plain", {0x32, 0x00, 0xB4}, {0x32, 0x00, 0xB4}},
-      {"empty", {}, {-1, -1, -1}},
-      {"scene only", {0x31}, {0x31, -1, -1}},
-      {"one count byte", {0x31, 0x05}, {0x31, 0x05, -1}},
-      {"scene 7", {0x37, 0x01, 0x2C}, {0x37, 0x01, 0x2C}},
-      {"0x0D first is dropped", {0x0D, 0x33, 0x01, 0x2C}, {0x33, 0x01, 0x2C}},
-      {"0x0D anywhere is dropped", {0x31, 0x0D, 0x0D, 0x02, 0x0D, 0x03}, {0x31, 0x02, 0x03}},
-      {"only 0x0D", {0x0D, 0x0D, 0x0D, 0x0D}, {-1, -1, -1}},
-      {"0x1A ends the file", {0x31, 0x1A, 0x05, 0x06}, {0x31, -1, -1}},
-      {"0x1A first", {0x1A, 0x31, 0x00, 0xB4}, {-1, -1, -1}},
-      {"4-byte form", {0x31, 0x00, 0x0D, 0x0A}, {0x31, 0x00, 0x0A}},
-      {"5-byte form", {0x31, 0x0D, 0x0A, 0x0D, 0x0A}, {0x31, 0x0A, 0x0A}},
-      {"bare 0x0A", {0x0A, 0x0A, 0x0A}, {0x0A, 0x0A, 0x0A}},
-      {"bytes after the third", {0x34, 0x00, 0xB4, 0x99, 0x0D, 0x1A, 0xFF}, {0x34, 0x00, 0xB4}},
-      {"highest bytes", {0xFF, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF}},
+      {"plain", {0x32, 0x00, 0xB4}, {0x32, 0x00, 0xB4}, {S{2}, 180}},
+      {"empty", {}, {-1, -1, -1}, {S{-49}, -257}},
+      {"scene only", {0x31}, {0x31, -1, -1}, {S{1}, -257}},
+      {"one count byte", {0x31, 0x05}, {0x31, 0x05, -1}, {S{1}, 1279}},
+      {"scene 7", {0x37, 0x01, 0x2C}, {0x37, 0x01, 0x2C}, {S{7}, 300}},
+      {"0x0D first is dropped", {0x0D, 0x33, 0x01, 0x2C}, {0x33, 0x01, 0x2C}, {S{3}, 300}},
+      {"0x0D anywhere is dropped",
+       {0x31, 0x0D, 0x0D, 0x02, 0x0D, 0x03},
+       {0x31, 0x02, 0x03},
+       {S{1}, 515}},
+      {"only 0x0D", {0x0D, 0x0D, 0x0D, 0x0D}, {-1, -1, -1}, {S{-49}, -257}},
+      {"0x1A ends the file", {0x31, 0x1A, 0x05, 0x06}, {0x31, -1, -1}, {S{1}, -257}},
+      {"0x1A first", {0x1A, 0x31, 0x00, 0xB4}, {-1, -1, -1}, {S{-49}, -257}},
+      {"4-byte form", {0x31, 0x00, 0x0D, 0x0A}, {0x31, 0x00, 0x0A}, {S{1}, 10}},
+      {"5-byte form", {0x31, 0x0D, 0x0A, 0x0D, 0x0A}, {0x31, 0x0A, 0x0A}, {S{1}, 2570}},
+      {"bare 0x0A", {0x0A, 0x0A, 0x0A}, {0x0A, 0x0A, 0x0A}, {S{-38}, 2570}},
+      {"bytes after the third",
+       {0x34, 0x00, 0xB4, 0x99, 0x0D, 0x1A, 0xFF},
+       {0x34, 0x00, 0xB4},
+       {S{4}, 180}},
+      {"highest bytes", {0xFF, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF}, {S{207}, 65535}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(DecodeStoredForm(c.stored), c.expected);
     WriteBytes(file_, c.stored);
     EXPECT_EQ(ReadSettingsFile(file_), c.expected);
-    EXPECT_EQ(SaverRead(file_),
-              (Settings{c.expected.scene - 48, c.expected.high * 256 + c.expected.low}));
+    EXPECT_EQ(SaverRead(file_), c.read);
   }
 }
 
@@ -143,16 +152,16 @@ TEST_F(SettingsFileTest, ReadsAtMostTheReadLimit) {
 
 TEST_F(SettingsFileTest, EmptyFileGivesLowestValues) {
   WriteBytes(file_, {});
-  EXPECT_EQ(SaverRead(file_), (Settings{-49, -257}));
+  EXPECT_EQ(SaverRead(file_), (Settings{S{-49}, -257}));
 }
 
 TEST_F(SettingsFileTest, NoRegularFileMeansDefaults) {
   EXPECT_EQ(ReadSettingsFile(file_), std::nullopt) << "no file at all";
-  EXPECT_EQ(SaverRead(file_), (Settings{1, 180}));
+  EXPECT_EQ(SaverRead(file_), (Settings{S{1}, 180}));
 
   fs::create_directory(file_);
   EXPECT_EQ(ReadSettingsFile(file_), std::nullopt) << "a folder under the name";
-  EXPECT_EQ(SaverRead(file_), (Settings{1, 180}));
+  EXPECT_EQ(SaverRead(file_), (Settings{S{1}, 180}));
   fs::remove(file_);
 
 #ifndef _WIN32
@@ -163,7 +172,7 @@ TEST_F(SettingsFileTest, NoRegularFileMeansDefaults) {
   // Opening a FIFO would block until a writer came; it must not even be opened.
   ASSERT_EQ(mkfifo(file_.c_str(), 0600), 0);
   EXPECT_EQ(ReadSettingsFile(file_), std::nullopt) << "a FIFO";
-  EXPECT_EQ(SaverRead(file_), (Settings{1, 180}));
+  EXPECT_EQ(SaverRead(file_), (Settings{S{1}, 180}));
 #endif
 }
 
@@ -171,34 +180,35 @@ TEST_F(SettingsFileTest, NoRegularFileMeansDefaults) {
 // survive the trip because a byte is 0x0D or 0x1A.
 TEST_F(SettingsFileTest, WriteStoresExactBytesAndReadsBack) {
   const struct {
-    std::int32_t scene;
+    SceneSetting scene;
     std::int32_t count;
     Bytes stored;
     std::int32_t read_back;
   } cases[] = {
-      {4, 180, {0x34, 0x00, 0xB4}, 180},
-      {1, 1, {0x31, 0x00, 0x01}, 1},
-      {1, 10, {0x31, 0x00, 0x0D, 0x0A}, 10},
-      {2, 2570, {0x32, 0x0D, 0x0A, 0x0D, 0x0A}, 2570},
-      {3, 300, {0x33, 0x01, 0x2C}, 300},
-      {1, 9999, {0x31, 0x27, 0x0F}, 9999},
-      {1, 65535, {0x31, 0xFF, 0xFF}, 65535},
-      {1, 65536 + 180, {0x31, 0x00, 0xB4}, 180},  // only the low 16 bits are kept
+      {S{4}, 180, {0x34, 0x00, 0xB4}, 180},
+      {S{1}, 1, {0x31, 0x00, 0x01}, 1},
+      {S{1}, 10, {0x31, 0x00, 0x0D, 0x0A}, 10},
+      {S{2}, 2570, {0x32, 0x0D, 0x0A, 0x0D, 0x0A}, 2570},
+      {S{3}, 300, {0x33, 0x01, 0x2C}, 300},
+      {S{1}, 9999, {0x31, 0x27, 0x0F}, 9999},
+      {S{1}, 65535, {0x31, 0xFF, 0xFF}, 65535},
+      {S{1}, 65536 + 180, {0x31, 0x00, 0xB4}, 180},  // only the low 16 bits are kept
       // h ordinary, l 0x0D or 0x1A: h * 256 - 1
-      {1, 13, {0x31, 0x00, 0x0D}, -1},
-      {1, 26, {0x31, 0x00, 0x1A}, -1},
-      {1, 282, {0x31, 0x01, 0x1A}, 255},
-      {1, 0x0A0D, {0x31, 0x0D, 0x0A, 0x0D}, 0x0A * 256 - 1},
+      {S{1}, 13, {0x31, 0x00, 0x0D}, -1},
+      {S{1}, 26, {0x31, 0x00, 0x1A}, -1},
+      {S{1}, 282, {0x31, 0x01, 0x1A}, 255},
+      {S{1}, 0x0A0D, {0x31, 0x0D, 0x0A, 0x0D}, 0x0A * 256 - 1},
       // h 0x0D, l ordinary: l * 256 - 1
-      {2, 3400, {0x32, 0x0D, 0x48}, 18431},
+      {S{2}, 3400, {0x32, 0x0D, 0x48}, 18431},
       // h 0x0D, l 0x0D or 0x1A; h 0x1A: -257
-      {1, 0x0D0D, {0x31, 0x0D, 0x0D}, -257},
-      {1, 0x0D1A, {0x31, 0x0D, 0x1A}, -257},
-      {3, 6700, {0x33, 0x1A, 0x2C}, -257},
-      {1, 0x1A0D, {0x31, 0x1A, 0x0D}, -257},
+      {S{1}, 0x0D0D, {0x31, 0x0D, 0x0D}, -257},
+      {S{1}, 0x0D1A, {0x31, 0x0D, 0x1A}, -257},
+      {S{3}, 6700, {0x33, 0x1A, 0x2C}, -257},
+      {S{1}, 0x1A0D, {0x31, 0x1A, 0x0D}, -257},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "scene " << c.scene << ", count " << c.count);
+    SCOPED_TRACE(::testing::Message()
+                 << "scene " << static_cast<std::int32_t>(c.scene) << ", count " << c.count);
     const WriteOutcome outcome = WriteSettingsFile(file_, c.scene, c.count);
     ASSERT_TRUE(outcome.ok) << outcome.reason;
     EXPECT_EQ(ReadBytes(file_), c.stored);
@@ -209,7 +219,7 @@ TEST_F(SettingsFileTest, WriteStoresExactBytesAndReadsBack) {
 
 TEST_F(SettingsFileTest, WriteReplacesALongerFileWhole) {
   WriteBytes(file_, Bytes(100, 0x41));
-  ASSERT_TRUE(WriteSettingsFile(file_, 2, 180).ok);
+  ASSERT_TRUE(WriteSettingsFile(file_, S{2}, 180).ok);
   EXPECT_EQ(ReadBytes(file_), (Bytes{0x32, 0x00, 0xB4}));
 }
 
@@ -219,18 +229,18 @@ TEST_F(SettingsFileTest, FailedWriteLeavesOldFileAndNoLeftovers) {
   // Out of range: refused before anything is touched.
   WriteBytes(file_, old);
   for (const auto& [scene, count] : {std::pair{0, 180}, {5, 180}, {1, 0}, {1, -3}}) {
-    const WriteOutcome outcome = WriteSettingsFile(file_, scene, count);
+    const WriteOutcome outcome = WriteSettingsFile(file_, S{scene}, count);
     EXPECT_FALSE(outcome.ok) << scene << ", " << count;
     EXPECT_FALSE(outcome.reason.empty());
   }
-  EXPECT_FALSE(WriteSettingsFile(folder_ / "", 1, 180).ok) << "a folder's name";
+  EXPECT_FALSE(WriteSettingsFile(folder_ / "", S{1}, 180).ok) << "a folder's name";
   EXPECT_EQ(ReadBytes(file_), old);
   EXPECT_EQ(Names(), OnlySettingsFile());
 
   // A file the user made read-only.
   fs::permissions(file_, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
-  WriteOutcome outcome = WriteSettingsFile(file_, 4, 999);
+  WriteOutcome outcome = WriteSettingsFile(file_, S{4}, 999);
   EXPECT_FALSE(outcome.ok);
   EXPECT_EQ(outcome.reason, std::make_error_code(std::errc::permission_denied).message());
   fs::permissions(file_, fs::perms::owner_write, fs::perm_options::add);
@@ -241,7 +251,7 @@ TEST_F(SettingsFileTest, FailedWriteLeavesOldFileAndNoLeftovers) {
   fs::remove(file_);
   fs::create_directory(file_);
   WriteBytes(file_ / "inside", old);
-  outcome = WriteSettingsFile(file_, 4, 999);
+  outcome = WriteSettingsFile(file_, S{4}, 999);
   EXPECT_FALSE(outcome.ok);
   EXPECT_FALSE(outcome.reason.empty());
   EXPECT_TRUE(fs::is_directory(file_));
@@ -250,7 +260,7 @@ TEST_F(SettingsFileTest, FailedWriteLeavesOldFileAndNoLeftovers) {
 
   // The target folder does not exist.
   const fs::path nowhere = folder_ / "missing" / kSettingsFileName;
-  outcome = WriteSettingsFile(nowhere, 4, 999);
+  outcome = WriteSettingsFile(nowhere, S{4}, 999);
   EXPECT_FALSE(outcome.ok);
   EXPECT_EQ(outcome.reason, std::make_error_code(std::errc::no_such_file_or_directory).message());
   EXPECT_FALSE(fs::exists(nowhere.parent_path()));
@@ -268,7 +278,7 @@ TEST_F(SettingsFileTest, WriteIntoReadOnlyFolderFailsAndKeepsOldFile) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
-    const WriteOutcome outcome = WriteSettingsFile(file_, 4, 999);
+    const WriteOutcome outcome = WriteSettingsFile(file_, S{4}, 999);
     const bool as_expected =
         !outcome.ok &&
         outcome.reason == std::make_error_code(std::errc::permission_denied).message();
@@ -294,10 +304,10 @@ TEST_F(SettingsFileTest, WriteThroughLinkReplacesTheLinkedFile) {
   fs::create_symlink(real, file_, error);
   if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
 
-  ASSERT_TRUE(WriteSettingsFile(file_, 4, 180).ok);
+  ASSERT_TRUE(WriteSettingsFile(file_, S{4}, 180).ok);
   EXPECT_TRUE(fs::is_symlink(file_));
   EXPECT_EQ(ReadBytes(real), (Bytes{0x34, 0x00, 0xB4}));
-  EXPECT_EQ(SaverRead(file_), (Settings{4, 180}));
+  EXPECT_EQ(SaverRead(file_), (Settings{S{4}, 180}));
   EXPECT_EQ(std::distance(fs::directory_iterator(real_folder), fs::directory_iterator()), 1);
 }
 

@@ -53,7 +53,9 @@ class FakePlatform : public Platform {
  public:
   // What the system holds.
   std::filesystem::path executable = "/opt/marulex/marulex";
-  Size screen{640, 480};
+  // The user's folder for settings; none by default, so that no test reaches the real one.
+  std::filesystem::path user_config;
+  Rect virtual_screen{0, 0, 640, 480};
   Point cursor{10, 20};
   std::map<WindowHandle, WindowBox> windows;
   WindowHandle foreground = 0x77;
@@ -102,7 +104,7 @@ class FakePlatform : public Platform {
     if (found == windows.end()) return std::nullopt;
     return found->second;
   }
-  Size ScreenSize() override { return screen; }
+  Rect VirtualScreen() override { return virtual_screen; }
   Point CursorPos() override { return cursor; }
   void ShowCursor(bool show) override {
     cursor_counter += show ? 1 : -1;
@@ -134,6 +136,7 @@ class FakePlatform : public Platform {
   std::unique_ptr<PasswordCheck> LoadPasswordCheck(const char* file_name,
                                                    const char* entry) override;
   std::filesystem::path ExecutablePath() override { return executable; }
+  std::filesystem::path UserConfigFolder() override { return user_config; }
   std::uint32_t CurrentTimeSeconds() override { return now; }
 };
 

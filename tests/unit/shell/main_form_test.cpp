@@ -85,7 +85,7 @@ TEST_F(ShellTest, RefusedCommandLinesTouchNothing) {
 }
 
 TEST_F(ShellTest, SaverCoversTheScreenWithTheCursorHiddenUntilTheEnd) {
-  platform.screen = {800, 600};
+  platform.virtual_screen = {0, 0, 800, 600};
   platform.while_running = [&](FakePlatform& p) {
     EXPECT_EQ(p.cursor_counter, -1);
     EXPECT_FALSE(p.saver_window->request.child);
@@ -139,6 +139,47 @@ TEST_F(ShellTest, InputEndsTheSaverExceptAMoveToWhereTheCursorStood) {
     EXPECT_EQ(RunMarulex(std::vector<std::string>{"m", "/s"}, p), 0);
     EXPECT_EQ(p.quit, c.ends) << c.what;
     EXPECT_TRUE(p.errors.empty());
+  }
+}
+
+// The saver covers every monitor: the virtual screen, whose origin may be negative. The pointer's
+// screen position is its client position plus that origin, and only that compares with the
+// cursor's home: a window at a negative origin stays when the pointer has not moved.
+TEST_F(ShellTest, SaverCoversTheVirtualScreenAndComparesScreenPositions) {
+  struct Screen {
+    const char* what;
+    Rect box;
+    Point cursor;  // when the saver starts, in screen pixels
+  } screens[] = {
+      {"a monitor left of the primary", {-1280, 0, 3200, 1080}, {-600, 300}},
+      {"a monitor above the primary", {0, -1080, 1920, 2160}, {900, -40}},
+      {"one monitor", {0, 0, 1920, 1080}, {960, 540}},
+  };
+  struct Move {
+    const char* what;
+    std::int32_t dx, dy;  // from the cursor's home
+    bool ends;
+  } moves[] = {
+      {"to home", 0, 0, false}, {"one pixel right", 1, 0, true}, {"one pixel up", 0, -1, true}};
+  for (const Screen& screen : screens) {
+    for (const Move& move : moves) {
+      SCOPED_TRACE(std::string(screen.what) + ", move " + move.what);
+      FakePlatform p;
+      p.virtual_screen = screen.box;
+      p.cursor = screen.cursor;
+      p.while_running = [&](FakePlatform& running) {
+        const SaverWindowRequest& request = running.saver_window->request;
+        EXPECT_EQ((Rect{request.left, request.top, request.width, request.height}), screen.box);
+        SaverWindowEvents& events = running.saver_window->events;
+        events.Tick();
+        EXPECT_EQ(events.Picture().width, screen.box.width);
+        EXPECT_EQ(events.Picture().height, screen.box.height);
+        events.MouseMove(screen.cursor.x - screen.box.x + move.dx,
+                         screen.cursor.y - screen.box.y + move.dy);
+      };
+      EXPECT_EQ(RunMarulex(std::vector<std::string>{"m", "/s"}, p), 0);
+      EXPECT_EQ(p.quit, move.ends);
+    }
   }
 }
 
@@ -299,6 +340,8 @@ TEST_F(ShellTest, PreviewLivesInsideTheHostWindowAndIgnoresInput) {
   platform.while_running = [&](FakePlatform& p) {
     EXPECT_TRUE(p.saver_window->request.child);
     EXPECT_EQ(p.saver_window->request.parent, 123u);
+    EXPECT_EQ(p.saver_window->request.left, 0);  // in the host's client area, not the screen
+    EXPECT_EQ(p.saver_window->request.top, 0);
     EXPECT_EQ(p.saver_window->request.width, 152);
     EXPECT_EQ(p.saver_window->request.height, 112);
     Events().MouseMove(3, 3);
@@ -357,14 +400,16 @@ TEST_F(ShellTest, APreviewHandleThatNamesNoWindowShowsTheErrorAndEndsWithZero) {
 TEST_F(ShellTest, TheMessageHookDropsOnlyTheSystemCloseAndScreenSaveCommands) {
   platform.windows[9] = {0, 0, 10, 10};
   platform.while_running = [&](FakePlatform&) {
+    // The backends give every command other than these two as kOther (0xF061 and SC_MINIMIZE
+    // under Wine, say); other messages are not system commands at all.
     struct Case {
-      std::uint32_t message;
-      std::uint64_t wparam;
+      SystemCommand command;
       bool dropped;
-    } cases[] = {{0x0112, 0xF060, true},  {0x0112, 0xF140, true},  {0x0112, 0xF061, false},
-                 {0x0112, 0xF020, false}, {0x0111, 0xF060, false}, {0x0010, 0, false}};
+    } cases[] = {{SystemCommand::kClose, true},
+                 {SystemCommand::kScreenSave, true},
+                 {SystemCommand::kOther, false}};
     for (const Case& c : cases) {
-      EXPECT_EQ(Events().FilterSysCommand({c.message, c.wparam}), c.dropped) << c.wparam;
+      EXPECT_EQ(Events().FilterSystemCommand(c.command), c.dropped) << static_cast<int>(c.command);
     }
   };
   EXPECT_EQ(Run({"/p", "9"}), 0);
@@ -409,11 +454,33 @@ TEST_F(ShellTest, TheSaverPlaysTheSceneOfTheSettingsFileSeededWithTheTime) {
     const Animation* animation = static_cast<TMainForm&>(Events()).animation();
     ASSERT_NE(animation, nullptr);
     EXPECT_EQ(animation->State().SceneKind, kCorinth);
-    RandomSource replay(platform.now);
-    EXPECT_EQ(animation->State().ColourSet, replay.Draw() % 3);
+    // The first draw of seed 1700000000, the time.
+    EXPECT_EQ(platform.now, 1700000000u);
+    EXPECT_EQ(animation->State().ColourSet, 1);
     Events().MouseDown();
   };
   EXPECT_EQ(Run({"/S"}), 0);
+}
+
+// An installed copy, whose folder the user may not save in (here one that is not there), plays
+// what the user's own settings file holds.
+TEST_F(ShellTest, AnInstalledSaverPlaysTheUsersSettings) {
+  const testing::TempFolder temp("marulex-shell");
+  const std::filesystem::path own = temp.path() / "config" / "marulex";
+  std::filesystem::create_directories(own);
+  {
+    std::ofstream file(own / "Marulex.ini", std::ios::binary);
+    file << "4" << '\0' << '\x05';
+  }
+  platform.executable = temp.path() / "not-here" / "marulex";
+  platform.user_config = temp.path() / "config";
+  platform.while_running = [&](FakePlatform&) {
+    const Animation* animation = static_cast<TMainForm&>(Events()).animation();
+    ASSERT_NE(animation, nullptr);
+    EXPECT_EQ(animation->State().SceneKind, kTurnBalls);
+    Events().MouseDown();
+  };
+  EXPECT_EQ(Run({"/s"}), 0);
 }
 
 // Under a sanitizer or valgrind a failed allocation ends the program instead of throwing.
@@ -447,7 +514,7 @@ TEST_F(ShellTest, AWindowTooLargeForTheMemorySaysSo) {
     }
     for (const char* mode : {"/s", "/p"}) {
       FakePlatform p;
-      p.screen = {c.width, c.height};
+      p.virtual_screen = {0, 0, c.width, c.height};
       p.windows[9] = {0, 0, c.width, c.height};
       const std::vector<std::string> arguments = mode == std::string("/s")
                                                      ? std::vector<std::string>{"m", "/s"}

@@ -152,5 +152,38 @@ TEST_F(OptDialogTest, AFailedWriteSaysWhyAndKeepsTheDialogOpen) {
   EXPECT_FALSE(std::filesystem::exists(folder_ / "missing-folder"));
 }
 
+// An installed copy, whose folder the user may not save in (here one that is not there): OK
+// writes the user's own file, making its folders, the next dialog shows it, and the error box of
+// a save that fails there names that file.
+TEST_F(OptDialogTest, AnInstalledCopyKeepsTheSettingsInTheUsersFolder) {
+  platform_.executable = folder_ / "not-here" / "marulex";
+  platform_.user_config = folder_ / "config";
+  const std::filesystem::path own = folder_ / "config" / "marulex" / "Marulex.ini";
+  EXPECT_TRUE(Open([](testing::FakeDialogWindow& window, SetupDialogEvents& events) {
+    EXPECT_EQ(window.text, "180");
+    window.text = "46";
+    Click(events, "Button1");
+  }));
+  std::ifstream in(own, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string("1\x00\x2e", 3));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "not-here"));
+  EXPECT_TRUE(Open([](testing::FakeDialogWindow& window, SetupDialogEvents& events) {
+    EXPECT_EQ(window.text, "46");
+    Click(events, "Button2");
+  }));
+
+  std::filesystem::remove(own);
+  std::filesystem::create_directory(own);
+  const bool closed = Open([](testing::FakeDialogWindow& window, SetupDialogEvents& events) {
+    EXPECT_EQ(window.text, "180");  // a folder under the name is no file
+    Click(events, "Button1");
+  });
+  EXPECT_FALSE(closed);
+  const std::vector<Shown> expected{
+      {"The settings could not be saved to " + own.string() + ": it is a folder, not a file.",
+       "Marulex"}};
+  EXPECT_EQ(platform_.errors, expected);
+}
+
 }  // namespace
 }  // namespace marulex

@@ -9,6 +9,10 @@
 //   wintool child <parent>            the first child: "<hwnd> <style hex> <x> <y> <w> <h>"
 //   wintool find <title> [<class>]    a top-level window: "<hwnd>"
 //   wintool client <hwnd>             "<width> <height>" of its client area
+//   wintool rect <hwnd>               "<x> <y> <width> <height>" of the window on the screen
+//   wintool screens                   "virtual <x> <y> <width> <height>" of the virtual screen,
+//                                     then "monitor <x> <y> <width> <height>" for each monitor,
+//                                     " primary" added to the primary one's
 //   wintool controls <hwnd>           each child in z-order, one tab-separated line:
 //                                     hwnd class style x y w h checked text
 //   wintool texts <hwnd>              the texts of its children, one a line
@@ -22,11 +26,21 @@
 //                                     wait for)
 //   wintool state <hwnd>              "<enabled> <visible>", each 0 or 1
 //   wintool foreground                "<hwnd>" of the foreground window
+//   wintool box <hwnd>                "<x> <y> <w> <h>" of the window on the screen
+//   wintool font <hwnd>               the font the window really draws its text with, asked
+//                                     inside its own program (window_probe.dll, beside
+//                                     wintool): "<face>\t<character set>\t<height>\t<missing>",
+//                                     the face the system selected, the requested height and
+//                                     the characters of the window's text the font lacks
+//   wintool face <face> <height> <character set> <text>
+//                                     the same for the font the system makes of this request
 #include <windows.h>
 
 #include <cwchar>
 #include <string>
 #include <vector>
+
+#include "window_probe.h"
 
 namespace {
 
@@ -71,6 +85,64 @@ RECT PlaceInParent(HWND window) {
   GetWindowRect(window, &box);
   MapWindowPoints(nullptr, GetParent(window), reinterpret_cast<POINT*>(&box), 2);
   return box;
+}
+
+// --- font -------------------------------------------------------------------------------------
+
+std::wstring g_reply;
+bool g_replied = false;
+
+LRESULT CALLBACK ReplyProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message != WM_COPYDATA) return DefWindowProcW(window, message, wparam, lparam);
+  const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
+  g_reply.assign(static_cast<const wchar_t*>(data->lpData), data->cbData / sizeof(wchar_t));
+  g_replied = true;
+  return TRUE;
+}
+
+// Sets the probe's hook on the window's thread for the time of one question. The hook answers
+// while this thread waits for the question to be handled, so the answer is here when it returns.
+int Font(HWND window) {
+  wchar_t path[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring library = path;
+  library.replace(library.find_last_of(L'\\') + 1, std::wstring::npos, kProbeLibrary);
+  HMODULE probe = LoadLibraryW(library.c_str());
+  const auto hook = probe ? reinterpret_cast<HOOKPROC>(
+                                reinterpret_cast<void*>(GetProcAddress(probe, kProbeHookName)))
+                          : nullptr;
+  if (!hook) return 2;
+
+  WNDCLASSW reply_class{};
+  reply_class.lpfnWndProc = ReplyProcedure;
+  reply_class.hInstance = GetModuleHandleW(nullptr);
+  reply_class.lpszClassName = L"MarulexTestProbeReply";
+  RegisterClassW(&reply_class);
+  HWND reply = CreateWindowExW(0, reply_class.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                               nullptr, reply_class.hInstance, nullptr);
+  HHOOK hooked =
+      SetWindowsHookExW(WH_CALLWNDPROC, hook, probe, GetWindowThreadProcessId(window, nullptr));
+  if (!reply || !hooked) return 2;
+  SendMessageW(window, RegisterWindowMessageW(kFontQuestion), reinterpret_cast<WPARAM>(reply), 0);
+  UnhookWindowsHookEx(hooked);
+  DestroyWindow(reply);
+  if (!g_replied) return 2;
+  Print(g_reply);
+  return 0;
+}
+
+std::wstring Box(int x, int y, int width, int height) {
+  return std::to_wstring(x) + L" " + std::to_wstring(y) + L" " + std::to_wstring(width) + L" " +
+         std::to_wstring(height);
+}
+
+BOOL CALLBACK PrintMonitor(HMONITOR monitor, HDC, RECT* box, LPARAM) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  GetMonitorInfoW(monitor, &info);
+  Print(L"monitor " + Box(box->left, box->top, box->right - box->left, box->bottom - box->top) +
+        ((info.dwFlags & MONITORINFOF_PRIMARY) != 0 ? L" primary" : L""));
+  return TRUE;
 }
 
 // --- host -------------------------------------------------------------------------------------
@@ -189,11 +261,27 @@ int wmain(int argc, wchar_t** argv) {
     Print(Number(GetForegroundWindow()));
     return 0;
   }
+  if (command == L"screens") {
+    Print(L"virtual " +
+          Box(GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+              GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)));
+    return EnumDisplayMonitors(nullptr, nullptr, PrintMonitor, 0) ? 0 : 1;
+  }
   if (argc < 3) return 2;
   if (command == L"find") {
     HWND found = FindWindowW(argc > 3 ? argv[3] : nullptr, argv[2]);
     if (!found) return 1;
     Print(Number(found));
+    return 0;
+  }
+  if (command == L"face" && argc > 5) {
+    HFONT font =
+        CreateFontW(std::wcstol(argv[3], nullptr, 10), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                    static_cast<BYTE>(std::wcstoul(argv[4], nullptr, 10)), OUT_DEFAULT_PRECIS,
+                    CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, argv[2]);
+    if (!font) return 2;
+    Print(DescribeFont(font, argv[5]));
+    DeleteObject(font);
     return 0;
   }
   HWND window = Handle(argv[2]);
@@ -214,10 +302,24 @@ int wmain(int argc, wchar_t** argv) {
           (IsWindowVisible(window) ? L"1" : L"0"));
     return 0;
   }
+  if (command == L"font") return Font(window);
+  if (command == L"box") {
+    RECT box;
+    GetWindowRect(window, &box);
+    Print(std::to_wstring(box.left) + L" " + std::to_wstring(box.top) + L" " +
+          std::to_wstring(box.right - box.left) + L" " + std::to_wstring(box.bottom - box.top));
+    return 0;
+  }
   if (command == L"client") {
     RECT client;
     GetClientRect(window, &client);
     Print(std::to_wstring(client.right) + L" " + std::to_wstring(client.bottom));
+    return 0;
+  }
+  if (command == L"rect") {
+    RECT box;
+    GetWindowRect(window, &box);
+    Print(Box(box.left, box.top, box.right - box.left, box.bottom - box.top));
     return 0;
   }
   if (command == L"controls" || command == L"texts") {
