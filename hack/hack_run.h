@@ -2,7 +2,7 @@
 // plays the scene there with the player, until the window goes.
 #pragma once
 
-#include "hack/hack_command_line.h"
+#include "player/command_line.h"
 
 namespace marulex::hack {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <variant>
 
-#include "hack/hack_command_line.h"
+#include "player/command_line.h"
 
 namespace marulex::hack {
 

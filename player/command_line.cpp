@@ -1,4 +1,4 @@
-#include "hack/hack_command_line.h"
+#include "player/command_line.h"
 
 #include "scene/scene_state.h"
 #include "settings/ascii.h"

@@ -1,6 +1,7 @@
-// marulex-hack's command line: XScreenSaver's hack protocol. It says where to draw (the window
-// the daemon names, a window given by id, or a window of the program's own) and what: the scene
-// setting and the ball count, with the same values as the settings file gives the saver.
+// The draw-only programs' command line. marulex-hack's is XScreenSaver's hack protocol: it says
+// where to draw (the window the daemon names, a window given by id, or a window of the program's
+// own) and what: the scene setting and the ball count, with the same values as the settings file
+// gives the saver. marulex-wayland takes the same options but those that say where to draw.
 #pragma once
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "hack/hack_command_line.h"
+#include "player/command_line.h"
 #include "marulex_version.h"
 #include "wayland/wayland_session.h"
 

@@ -6,7 +6,7 @@
 
 #include <signal.h>
 
-#include "hack/hack_command_line.h"
+#include "player/command_line.h"
 
 namespace marulex::wayland {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "hack/hack_command_line.h"
+#include "player/command_line.h"
 #include "tests/fuzz/split_arguments.h"
 
 namespace {
