@@ -63,9 +63,10 @@ class Win32Library final : public SystemLibrary {
   std::unique_ptr<std::remove_pointer_t<HMODULE>, decltype(&FreeLibrary)> module_;
 };
 
-// The command as it stands: the system's own use of its low four bits makes another one.
+// The command as a whole 32-bit value: the system's own use of its low four bits makes another
+// one.
 SystemCommand SystemCommandOf(WPARAM command) {
-  switch (command) {
+  switch (static_cast<std::uint32_t>(command)) {
     case SC_CLOSE:
       return SystemCommand::kClose;
     case SC_SCREENSAVE:
