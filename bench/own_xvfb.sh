@@ -1,0 +1,21 @@
+# Sourced by the benchmarks: start_own_xvfb FOLDER starts an Xvfb at 1920 x 1080 of 24-bit colour
+# on a free display, without server resets between clients, and sets XVFB_PID and DISPLAY; the
+# caller kills XVFB_PID at its end. FOLDER holds the display number as Xvfb reports it.
+start_own_xvfb() {
+  local folder=$1 number
+  XVFB_PID=""
+  for number in $(seq 150 250); do
+    [ -e "/tmp/.X$number-lock" ] && continue
+    Xvfb ":$number" -screen 0 1920x1080x24 -nolisten tcp -noreset -displayfd 3 \
+      3>"$folder/display" >/dev/null 2>&1 &
+    XVFB_PID=$!
+    for _ in $(seq 100); do [ -s "$folder/display" ] && break; sleep 0.1; done
+    if [ -s "$folder/display" ]; then
+      export DISPLAY=":$number"
+      return 0
+    fi
+    XVFB_PID=""
+  done
+  echo "no Xvfb could be started" >&2
+  return 1
+}
