@@ -93,9 +93,11 @@ void PutAndWait(marulex::x11::Presenter& presenter, std::span<const Rect> boxes)
 std::vector<Rect> Spread(const Case& c) {
   const std::int32_t pitch_x = (c.width + 8 + 7) / 8 * 8;
   const std::int32_t pitch_y = c.height + 8;
-  const std::int32_t across = kWidth / pitch_x;
-  const std::int32_t down = kHeight / pitch_y;
   std::vector<Rect> boxes;
+  if (c.width > kWidth || c.height > kHeight) return boxes;
+  // The last box of a row or column needs no gap after it.
+  const std::int32_t across = (kWidth - c.width) / pitch_x + 1;
+  const std::int32_t down = (kHeight - c.height) / pitch_y + 1;
   if (std::int64_t{across} * down < c.boxes) return boxes;
   std::vector<std::int32_t> places(static_cast<std::size_t>(across * down));
   std::iota(places.begin(), places.end(), 0);
