@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "player/command_line.h"
 #include "hack/hack_run.h"
 #include "marulex_version.h"
+#include "player/command_line.h"
 
 int main(int argc, char** argv) {
   marulex::hack::TakeEndSignals();

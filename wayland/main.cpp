@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "player/command_line.h"
 #include "marulex_version.h"
+#include "player/command_line.h"
 #include "wayland/wayland_session.h"
 
 namespace {
