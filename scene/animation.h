@@ -35,9 +35,10 @@ class Animation {
   bool ck(std::int32_t x, std::int32_t y) const;
 
   const Surface& Image1() const { return canvas_.Image1(); }
-  const Surface& Image3() const { return canvas_.Image3(); }
+  // The background, made on each call (see Canvas::Image3).
+  Surface Image3() const { return canvas_.Image3(); }
   // The rectangles of Image1 that the last tick changed.
-  const std::vector<Rect>& Changed() const { return canvas_.Changed().Rects(); }
+  const std::vector<Rect>& Changed() const { return canvas_.Changed(); }
   const SceneState& State() const { return state_; }
   const RandomSource& Random() const { return random_; }
 

@@ -73,20 +73,6 @@ Surface::Surface(std::int32_t w, std::int32_t h, std::unique_ptr<PixelMemory> me
       pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), kBlack,
              std::move(memory)) {}
 
-namespace {
-
-Pixel* PixelAt(Surface& s, std::int32_t x, std::int32_t y) {
-  return s.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(s.width) +
-         static_cast<std::size_t>(x);
-}
-
-const Pixel* PixelAt(const Surface& s, std::int32_t x, std::int32_t y) {
-  return s.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(s.width) +
-         static_cast<std::size_t>(x);
-}
-
-}  // namespace
-
 CopyArea ClipCopy(const Rect& source_bounds, std::int32_t sx, std::int32_t sy, std::int32_t w,
                   std::int32_t h, const Rect& target_bounds, std::int32_t dx, std::int32_t dy) {
   // Clip the destination rectangle to the target, then shrink it further to what the source holds.
@@ -108,8 +94,8 @@ CopyArea ClipCopy(const Rect& source_bounds, std::int32_t sx, std::int32_t sy, s
 void CopyRows(const Surface& source, const CopyArea& area, Surface& target, std::int32_t first_row,
               std::int32_t end_row) {
   if (first_row >= end_row || area.to.Empty()) return;
-  CopyRows(PixelAt(source, area.sx, area.sy + (first_row - area.to.y)),
-           static_cast<std::size_t>(source.width), PixelAt(target, area.to.x, first_row),
+  CopyRows(source.Address(area.sx, area.sy + (first_row - area.to.y)),
+           static_cast<std::size_t>(source.width), target.Address(area.to.x, first_row),
            static_cast<std::size_t>(target.width), area.to.width, end_row - first_row);
 }
 

@@ -135,6 +135,15 @@ struct Surface {
     return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
                   static_cast<std::size_t>(x)];
   }
+  // Where pixel (x, y) lies in memory, the row after it `width` pixels on.
+  const Pixel* Address(std::int32_t x, std::int32_t y) const {
+    return pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+           static_cast<std::size_t>(x);
+  }
+  Pixel* Address(std::int32_t x, std::int32_t y) {
+    return pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+           static_cast<std::size_t>(x);
+  }
   friend bool operator==(const Surface&, const Surface&) = default;
 };
 
