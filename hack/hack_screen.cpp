@@ -2,6 +2,8 @@
 
 #include <poll.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -24,28 +26,46 @@ HackScreen::HackScreen(xcb_connection_t* connection, HackTarget target)
     : connection_(connection), target_(target) {}
 
 bool HackScreen::Wait(PlayClock::time_point deadline) {
-  const bool was_ready = Ready();
+  // The server's word that it has taken a frame matters only once the player has asked for it
+  // and it had not come: until then it waits in the socket, and waking for it would cost a
+  // second wake-up every tick. The window's socket is read only when the poll found something
+  // in it (or xcb holds events read already).
+  bool read = false;
+  bool looked = false;
   for (;;) {
-    bool came = TakeEvents(/*read=*/true);
-    const bool ready = Ready();
+    bool came = TakeEvents(read);
+    const bool answered = awaited_ && Taken();
     // Looking for the present's answer may have read events too.
     came |= TakeEvents(/*read=*/false);
     if (xcb_connection_has_error(connection_) != 0) End(1, "lost the connection to the X server");
     if (ended_) return false;
     const PlayClock::time_point now = Now();
-    if (came || ready != was_ready || now >= deadline) return true;
+    if (came || answered || (looked && now >= deadline)) return true;
 
-    // Nothing is left unread on our side: wait for the server, on the window's connection and
-    // on the one its answer to a present comes on.
+    // Nothing is left unread on our side: wait for the server, on the window's connection and,
+    // when the player waits for it, on the one its answer to a present comes on.
     pollfd watched[2] = {{xcb_get_file_descriptor(connection_), POLLIN, 0}, {-1, POLLIN, 0}};
-    if (!ready && presenter_->AnswerConnection() != connection_) {
+    if (awaited_ && presenter_->AnswerConnection() != connection_) {
       watched[1].fd = xcb_get_file_descriptor(presenter_->AnswerConnection());
     }
-    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now).count();
+    const auto left = std::max<std::int64_t>(
+        0, std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now).count());
     const timespec timeout = {static_cast<time_t>(left / 1'000'000'000),
                               static_cast<long>(left % 1'000'000'000)};
     ::ppoll(watched, watched[1].fd < 0 ? 1 : 2, &timeout, nullptr);
+    looked = true;
+    read = watched[0].revents != 0;
   }
+}
+
+bool HackScreen::Ready() {
+  // Asked and not yet: the next Wait() watches for the answer.
+  awaited_ = !Taken();
+  return !awaited_;
+}
+
+bool HackScreen::Taken() {
+  return !presenter_ || presenter_->Taken();
 }
 
 std::unique_ptr<PixelMemory> HackScreen::PictureMemory(std::int32_t width, std::int32_t height) {

@@ -29,8 +29,11 @@ class HackScreen final : public Screen, public Output {
   // Memory the server reads, where it can.
   std::unique_ptr<PixelMemory> PictureMemory(std::int32_t width, std::int32_t height) override;
   bool Show(const Surface& picture) override;
-  void Release() override { presenter_.reset(); }
-  bool Ready() override { return !presenter_ || presenter_->Taken(); }
+  void Release() override {
+    presenter_.reset();
+    awaited_ = false;
+  }
+  bool Ready() override;
   // Also draws again what the server asked for since the last present.
   void Present(std::span<const Rect> rectangles) override;
 
@@ -40,6 +43,8 @@ class HackScreen final : public Screen, public Output {
   const std::string& Problem() const { return problem_; }
 
  private:
+  // Whether the server has taken what was presented (reads its answer, never waits).
+  bool Taken();
   // Handles the events that have come; true when there were any.
   bool TakeEvents(bool read);
   void Handle(const xcb_generic_event_t& event);
@@ -52,6 +57,7 @@ class HackScreen final : public Screen, public Output {
   std::unique_ptr<x11::Presenter> presenter_;
   std::vector<Rect> exposed_;
   std::vector<Rect> presented_;
+  bool awaited_ = false;  // the player asked whether the server took the last present: not yet
   bool ended_ = false;
   bool error_said_ = false;
   int status_ = 0;
