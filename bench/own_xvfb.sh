@@ -1,6 +1,18 @@
-# Sourced by the benchmarks: start_own_xvfb FOLDER starts an Xvfb at 1920 x 1080 of 24-bit colour
-# on a free display, without server resets between clients, and sets XVFB_PID and DISPLAY; the
-# caller kills XVFB_PID at its end. FOLDER holds the display number as Xvfb reports it.
+# Sourced by the benchmarks. make_work_folder sets WORK to a new temporary folder, which goes at
+# the script's exit together with the X server that start_own_xvfb started, if any.
+# start_own_xvfb FOLDER starts an Xvfb at 1920 x 1080 of 24-bit colour on a free display, without
+# server resets between clients, and sets XVFB_PID and DISPLAY. FOLDER holds the display number
+# as Xvfb reports it.
+make_work_folder() {
+  WORK=$(mktemp -d)
+  XVFB_PID=""
+  trap remove_work_folder EXIT
+}
+remove_work_folder() {
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+  rm -rf "$WORK"
+}
+
 start_own_xvfb() {
   local folder=$1 number
   XVFB_PID=""

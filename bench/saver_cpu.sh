@@ -45,13 +45,7 @@ for program in "${PROGRAMS[@]}" $OTHER; do
   fi
 done
 
-WORK=$(mktemp -d)
-XVFB_PID=""
-cleanup() {
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+make_work_folder
 # Each program in a folder of its own, with its settings file beside it.
 mkdir -p "$WORK/this" "$WORK/other"
 cp "$SAVER" "$WORK/this/marulex" 2>/dev/null || true

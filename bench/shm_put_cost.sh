@@ -14,13 +14,7 @@ PROGRAM=${SHM_PUT_COST:-build/bench/shm_put_cost}
 marulex_need xvfb
 [ -x "$PROGRAM" ] || { echo "No $PROGRAM: build it first (scripts/build)." >&2; exit 1; }
 
-WORK=$(mktemp -d)
-XVFB_PID=""
-cleanup() {
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+make_work_folder
 start_own_xvfb "$WORK"
 echo "load $(cut -d' ' -f1-3 /proc/loadavg)"
 "$PROGRAM" "$XVFB_PID" "$@"
