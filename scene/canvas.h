@@ -106,7 +106,9 @@ class Canvas {
   // What wiping a rectangle costs beyond its pixels, whose rows lie far apart in memory.
   static constexpr std::int64_t kDrawCost = 512;
 
-  // Past this cost a frame keeps its sprites no longer: the pixels of the surface.
+  // Past this cost a frame keeps its sprites no longer and draws them at once: a quarter of the
+  // surface's pixels (at 1920 x 1080, frames of 180 balls stay below it, frames of 9999 balls go
+  // far past it).
   std::int64_t MostCost() const { return std::int64_t{image1_.width} * image1_.height / 4; }
   // Inlined: it is most of the work of a frame of many sprites.
   [[gnu::always_inline]] void Copy(const Draw& draw, const Rect& part) {
