@@ -307,10 +307,9 @@ void Canvas::FindUnchanged() {
     const std::size_t first_row = static_cast<std::size_t>(to.y / kTile);
     const std::size_t end_row = static_cast<std::size_t>((to.y + to.height - 1) / kTile) + 1;
     for (std::int32_t word = first / 64; word <= last / 64; ++word) {
-      const int from = word == first / 64 ? first % 64 : 0;
-      const int to_bit = word == last / 64 ? last % 64 : 63;
       const std::uint64_t tiles =
-          (~std::uint64_t{0} >> (63 - to_bit)) & (~std::uint64_t{0} << from);
+          BitsFromTo(word == first / 64 ? static_cast<unsigned>(first % 64) : 0,
+                     word == last / 64 ? static_cast<unsigned>(last % 64) : 63);
       for (std::size_t at = first_row * words_per_row + static_cast<std::size_t>(word);
            at < end_row * words_per_row; at += words_per_row) {
         visit(at, tiles);

@@ -13,6 +13,11 @@
 
 namespace marulex {
 
+// Bits first to last of a 64-bit word (inclusive, both below 64).
+inline std::uint64_t BitsFromTo(unsigned first, unsigned last) {
+  return (~std::uint64_t{0} >> (63 - last)) & (~std::uint64_t{0} << first);
+}
+
 class TileMarks {
  public:
   TileMarks(std::int32_t width, std::int32_t height);
@@ -62,10 +67,6 @@ class TileMarks {
   void ForEachIn(const Rect& area, Visit&& visit) const;
 
  private:
-  // Bits first to last (inclusive, both within one 64-bit word).
-  static std::uint64_t BitsFromTo(unsigned first, unsigned last) {
-    return (~std::uint64_t{0} >> (63 - last)) & (~std::uint64_t{0} << first);
-  }
   std::size_t WordAt(std::int32_t row) const {
     return static_cast<std::size_t>(row) * words_per_row_;
   }
